@@ -1,0 +1,14 @@
+// The command table: page commands by name, with their header writers.
+#pragma once
+
+struct command_row {
+    const char *name;
+    int (*handler)();
+    void (*header)();
+};
+
+// The first row named `name`, or nullptr.
+const command_row *getHashItem(const char *name);
+
+// The process entry behind main().
+int webmgmt_main(int argc, char **argv, char **envp);

@@ -1,0 +1,77 @@
+#include "frontend/frame.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/json.h"
+#include "frontend/messages.h"
+#include "frontend/request.h"
+#include "frontend/status.h"
+#include "platform/jsonlib.h"
+#include "platform/sal.h"
+
+int generic_response_status(json_t *data, int status)
+{
+    json_ref envelope(json_response(data, status));
+    char *text = envelope ? json_dumps(envelope.get(), 0) : nullptr;
+    if (text) {
+        std::fputs(text, stdout);
+        std::free(text);
+    }
+    return status;
+}
+
+static const page_op *find_op(std::span<const page_op> ops, const char *operation, unsigned flags)
+{
+    for (const page_op &op : ops) {
+        bool match = (flags & PAGE_PREFIX) ? std::strncmp(operation, op.name, std::strlen(op.name)) == 0
+                                           : std::strcmp(operation, op.name) == 0;
+        if (match)
+            return &op;
+    }
+    return nullptr;
+}
+
+int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
+{
+    json_ref result(json_object());
+    json_ref reply(json_array());
+    json_ref msgs(json_array());
+    int status = STATUS_OK;
+
+    const char *operation = form_value("operation");
+    if (flags & PAGE_LEVEL_STATUS) {
+        int lvl = level();
+        const page_op *op = (lvl > 0 && operation) ? find_op(ops, operation, flags) : nullptr;
+        if (!op) {
+            status = lvl;
+        } else if (lvl < op->level) {
+            push_text(msgs.get(), MSG_PERMISSION_DENIED);
+            status = STATUS_FAILED;
+        } else {
+            status = op->fn(result.get(), msgs.get());
+        }
+    } else if (const page_op *op = operation ? find_op(ops, operation, flags) : nullptr) {
+        if (level() < op->level) {
+            push_text(msgs.get(), MSG_PERMISSION_DENIED);
+            status = STATUS_FAILED;
+        } else {
+            status = op->fn(result.get(), msgs.get());
+        }
+    }
+
+    if (json_object_size(result.get()) == 0)
+        json_object_set_new(result.get(), "empty_json", json_integer(1));
+    json_array_append(reply.get(), result.get());
+    if (json_array_size(msgs.get()) > 0)
+        json_array_append(reply.get(), msgs.get());
+    generic_response_status(reply.get(), status);
+    return 0;
+}
+
+int save_config()
+{
+    cmd_conf_startupConfig_save();
+    return STATUS_OK;
+}

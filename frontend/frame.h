@@ -1,0 +1,41 @@
+// The page frame: every table-driven page command reads "operation", finds its
+// row, checks the caller's level, runs the operation and prints the envelope.
+#pragma once
+
+#include <jansson.h>
+
+#include <span>
+
+// Fills `result` with the page's keys, appends messages to `msgs`, returns the
+// status (0, a platform result code, or a negative status).
+using page_op_fn = int (*)(json_t *result, json_t *msgs);
+
+struct page_op {
+    const char *name;
+    page_op_fn fn;
+    int level; // the caller's level must be at least this
+};
+
+// Variants of the lookup, as flags of a page.
+enum page_flags : unsigned {
+    PAGE_EXACT = 0,
+    // A row matches when "operation" begins with the row's name.
+    PAGE_PREFIX = 1u << 0,
+    // The caller's level is read first; with no session (level 0 or lower), a
+    // missing operation or no matching row the status is the level itself.
+    PAGE_LEVEL_STATUS = 1u << 1,
+};
+
+// The caller's privilege level.
+using level_fn = int (*)();
+
+// Runs one page command and prints its envelope. Returns 0.
+int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags = PAGE_EXACT);
+
+// Prints the envelope of `data` (may be nullptr) and `status` without a line
+// end; returns status. `data` stays the caller's.
+int generic_response_status(json_t *data, int status);
+
+// Saves the running configuration as the startup configuration; a changing
+// operation ends with `return save_config();` once all its calls succeeded.
+int save_config();

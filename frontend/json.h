@@ -1,0 +1,38 @@
+// A small owner for jansson values, and the few JSON helpers every page uses.
+#pragma once
+
+#include <jansson.h>
+
+#include <string>
+#include <utility>
+
+// Owns one reference; releases it when it goes. Hand the value to a taking
+// setter (json_object_set_new, json_array_append_new) with release().
+class json_ref {
+  public:
+    json_ref() = default;
+    explicit json_ref(json_t *v) : v_(v) {}
+    json_ref(const json_ref &) = delete;
+    json_ref &operator=(const json_ref &) = delete;
+    json_ref(json_ref &&o) noexcept : v_(std::exchange(o.v_, nullptr)) {}
+    json_ref &operator=(json_ref &&o) noexcept
+    {
+        if (this != &o) {
+            json_decref(v_);
+            v_ = std::exchange(o.v_, nullptr);
+        }
+        return *this;
+    }
+    ~json_ref() { json_decref(v_); }
+
+    json_t *get() const { return v_; }
+    json_t *release() { return std::exchange(v_, nullptr); }
+    explicit operator bool() const { return v_ != nullptr; }
+
+  private:
+    json_t *v_ = nullptr;
+};
+
+// The value as one line, with the library's default separators; "" when it
+// cannot be printed.
+std::string json_text(const json_t *v);

@@ -1,0 +1,25 @@
+// Starting programs. Anything that carries a value from a request runs from
+// an argument vector: no shell sees it.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+
+struct run_options {
+    std::string *output = nullptr; // captures standard output when set
+    size_t output_cap = 16u << 20; // output beyond this is read and dropped
+    int timeout_s = 0;             // 0: wait as long as it takes
+};
+
+// Runs argv[0] with the arguments argv[1..] (standard input /dev/null,
+// standard error inherited) and waits for it. Returns its exit status, 128 +
+// the signal number when a signal ended it (a timeout kills it with SIGKILL),
+// or -1 when it could not be started. A program path under /bin, /sbin,
+// /usr/bin or /usr/sbin, or a bare name, is looked up in the unit's root
+// first, so a simulated unit runs its own tools.
+int run_program(std::span<const char *const> argv, const run_options &opts = {});
+int run_program(std::initializer_list<const char *> argv, const run_options &opts = {});
+
+// The path that run_program starts for `program`.
+std::string program_path(const char *program);

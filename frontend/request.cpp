@@ -1,0 +1,9 @@
+#include "frontend/request.h"
+
+s_cgi *cgi = nullptr;
+char **cgienv = nullptr;
+
+const char *form_value(const char *name)
+{
+    return cgi ? cgiGetValue(cgi, name) : nullptr;
+}

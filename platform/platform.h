@@ -1,0 +1,8 @@
+// Everything the pages may call of the platform.
+#pragma once
+
+#include "platform/jsonlib.h"
+#include "platform/sal.h"
+#include "platform/settings.h"
+#include "platform/types.h"
+#include "platform/unit_path.h"

@@ -1,0 +1,28 @@
+// Declarations of the simple settings listed in platform/settings.def.
+#pragma once
+
+#include "platform/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define SETTING_ARGS_GLOBAL
+#define SETTING_ARGS_PORT uint32_t index,
+#define SETTING_ARGS_INDEX(n) uint32_t index,
+#define SETTING_INT(scope, type, get, set, key, def) \
+    int32_t get(SETTING_ARGS_##scope type *value);   \
+    int32_t set(SETTING_ARGS_##scope type value);
+#define SETTING_TEXT(scope, size, get, set, key, def) \
+    int32_t get(SETTING_ARGS_##scope char *buf);      \
+    int32_t set(SETTING_ARGS_##scope const char *text);
+#include "platform/settings.def"
+#undef SETTING_INT
+#undef SETTING_TEXT
+#undef SETTING_ARGS_GLOBAL
+#undef SETTING_ARGS_PORT
+#undef SETTING_ARGS_INDEX
+
+#ifdef __cplusplus
+}
+#endif

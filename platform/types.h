@@ -1,0 +1,58 @@
+// Shared platform types: logical ports, port masks, VLAN masks, result codes.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t sys_logic_port_t;
+
+// Bit p mod 32 of word p div 32 stands for logical port p.
+#define SYS_PORTMASK_WORDS 33
+typedef struct sys_logic_portmask_s {
+    uint32_t bits[SYS_PORTMASK_WORDS];
+} sys_logic_portmask_t;
+
+// Bit n stands for VLAN n (0 to 4095); pages use VLANs 1 to 4094.
+#define SYS_VLAN_NUM 4096
+#define SYS_VLAN_MIN 1
+#define SYS_VLAN_MAX 4094
+typedef struct sys_vlanmask_s {
+    uint32_t bits[SYS_VLAN_NUM / 32];
+} sys_vlanmask_t;
+
+// Buffer sizes for the texts the conversions print.
+#define SYS_PORT_STR_LEN 16      // one user port string
+#define SYS_PORTLIST_STR_LEN 512 // a user port list of every logical port
+#define SYS_VLANLIST_STR_LEN 12288 // a VLAN list, worst case every other VLAN
+#define SYS_IP_STR_LEN 16
+#define SYS_MAC_STR_LEN 18
+
+// Result codes. 0 is success; every other code has a text (sys_errStr_ret).
+enum {
+    SYS_ERR_OK = 0,
+    SYS_ERR_FAILED = 1,
+    SYS_ERR_NULL_POINTER = 2,
+    SYS_ERR_INPUT = 3,
+    SYS_ERR_OUT_OF_RANGE = 4,
+    SYS_ERR_PORT_ID = 5,
+    SYS_ERR_PORT_STR = 6,
+    SYS_ERR_VLAN_ID = 7,
+    SYS_ERR_VLAN_STR = 8,
+    SYS_ERR_IPV4_ADDR = 9,
+    SYS_ERR_MAC_ADDR = 10,
+    SYS_ERR_ENTRY_NOT_FOUND = 11,
+    SYS_ERR_ENTRY_EXIST = 12,
+    SYS_ERR_TABLE_FULL = 13,
+    SYS_ERR_STORE = 14,
+    SYS_ERR_FILE = 15,
+    SYS_ERR_NOT_SUPPORTED = 16,
+    SYS_ERR_STRING = 17,
+    SYS_ERR_HEX_STR = 213,
+};
+
+#ifdef __cplusplus
+}
+#endif

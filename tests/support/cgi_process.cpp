@@ -1,0 +1,180 @@
+#include "tests/support/cgi_process.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string percent_encode(const std::string &s)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back((char)c);
+        } else if (c == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string temp_body_file(const std::string &body)
+{
+    char path[] = "/tmp/webmgmt-body.XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    size_t off = 0;
+    while (off < body.size()) {
+        ssize_t n = write(fd, body.data() + off, body.size() - off);
+        if (n <= 0)
+            break;
+        off += (size_t)n;
+    }
+    close(fd);
+    return path;
+}
+
+} // namespace
+
+std::string url_encode_form(const form_fields &fields)
+{
+    std::string out;
+    for (const auto &[name, value] : fields) {
+        if (!out.empty())
+            out.push_back('&');
+        out += percent_encode(name) + "=" + percent_encode(value);
+    }
+    return out;
+}
+
+cgi_request get_request(const std::string &root, const form_fields &fields)
+{
+    cgi_request req;
+    req.root = root;
+    req.query = url_encode_form(fields);
+    return req;
+}
+
+cgi_request multipart_request(const std::string &root, const form_fields &fields,
+                              const std::vector<upload_file> &files)
+{
+    cgi_request req;
+    req.root = root;
+    req.method = "POST";
+    req.content_type = std::string("multipart/form-data; boundary=") + TEST_BOUNDARY;
+    std::string &b = req.body;
+    for (const auto &[name, value] : fields)
+        b += std::string("--") + TEST_BOUNDARY + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+             value + "\r\n";
+    for (const upload_file &f : files)
+        b += std::string("--") + TEST_BOUNDARY + "\r\nContent-Disposition: form-data; name=\"" + f.field +
+             "\"; filename=\"" + f.filename + "\"\r\nContent-Type: " + f.type + "\r\n\r\n" + f.content + "\r\n";
+    b += std::string("--") + TEST_BOUNDARY + "--\r\n";
+    return req;
+}
+
+cgi_reply run_cgi(const cgi_request &req)
+{
+    cgi_reply reply;
+    std::vector<std::string> env = {
+        "GATEWAY_INTERFACE=CGI/1.1",
+        "SERVER_PROTOCOL=HTTP/1.1",
+        "REMOTE_ADDR=127.0.0.1",
+        "REQUEST_METHOD=" + req.method,
+        "QUERY_STRING=" + req.query,
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+    };
+    if (!req.root.empty())
+        env.push_back("SWITCH_ROOT=" + req.root);
+    if (!req.path_info.empty())
+        env.push_back("PATH_INFO=" + req.path_info);
+    std::string input = req.body_file;
+    bool own_input = false;
+    if (req.method == "POST") {
+        if (!req.content_type.empty())
+            env.push_back("CONTENT_TYPE=" + req.content_type);
+        if (input.empty()) {
+            input = temp_body_file(req.body);
+            own_input = true;
+        }
+        std::string length = req.content_length;
+        if (length.empty()) {
+            struct stat st {};
+            stat(input.c_str(), &st);
+            length = std::to_string(st.st_size);
+        }
+        env.push_back("CONTENT_LENGTH=" + length);
+    }
+    for (const std::string &e : req.env)
+        env.push_back(e);
+
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = req.program;
+    char *argv[] = {program.data(), nullptr};
+
+    char out_path[] = "/tmp/webmgmt-out.XXXXXX";
+    int out_fd = mkstemp(out_path);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        dup2(in, 0);
+        dup2(out_fd, 1);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    reply.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    reply.max_rss_kb = ru.ru_maxrss;
+
+    lseek(out_fd, 0, SEEK_SET);
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(out_fd, buf, sizeof buf)) > 0)
+        reply.raw.append(buf, (size_t)n);
+    close(out_fd);
+    unlink(out_path);
+    if (own_input)
+        unlink(input.c_str());
+
+    size_t end = reply.raw.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        reply.body = reply.raw;
+        return reply;
+    }
+    reply.has_header_block = true;
+    size_t pos = 0;
+    while (pos < end) {
+        size_t eol = reply.raw.find("\r\n", pos);
+        reply.headers.push_back(reply.raw.substr(pos, eol - pos));
+        pos = eol + 2;
+    }
+    reply.body = reply.raw.substr(end + 4);
+    return reply;
+}
+
+json_ref parse_json(const std::string &body)
+{
+    json_error_t err;
+    json_ref v(json_loadb(body.data(), body.size(), JSON_DECODE_ANY, &err));
+    EXPECT_TRUE(v) << "not JSON: " << err.text << "\n" << body;
+    return v;
+}
