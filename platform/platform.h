@@ -6,3 +6,4 @@
 #include "platform/settings.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
+#include "platform/masks.h"

@@ -6,6 +6,7 @@
 #include "frontend/headers.h"
 #include "frontend/messages.h"
 #include "frontend/status.h"
+#include "request/cgi.h"
 #include "platform/sal.h"
 #include "tests/support/capture.h"
 

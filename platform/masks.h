@@ -1,0 +1,48 @@
+// Typed helpers over the platform's port and VLAN masks.
+#pragma once
+
+#include <cstring>
+
+#include "platform/types.h"
+
+inline void portmask_clear(sys_logic_portmask_t &m)
+{
+    std::memset(&m, 0, sizeof m);
+}
+inline bool portmask_valid(uint32_t port)
+{
+    return port < SYS_PORTMASK_WORDS * 32;
+}
+inline void portmask_set(sys_logic_portmask_t &m, uint32_t port)
+{
+    if (portmask_valid(port))
+        m.bits[port / 32] |= 1u << (port % 32);
+}
+inline void portmask_unset(sys_logic_portmask_t &m, uint32_t port)
+{
+    if (portmask_valid(port))
+        m.bits[port / 32] &= ~(1u << (port % 32));
+}
+inline bool portmask_test(const sys_logic_portmask_t &m, uint32_t port)
+{
+    return portmask_valid(port) && (m.bits[port / 32] >> (port % 32)) & 1u;
+}
+inline void portmask_or(sys_logic_portmask_t &into, const sys_logic_portmask_t &m)
+{
+    for (int i = 0; i < SYS_PORTMASK_WORDS; ++i)
+        into.bits[i] |= m.bits[i];
+}
+
+inline void vlanmask_clear(sys_vlanmask_t &m)
+{
+    std::memset(&m, 0, sizeof m);
+}
+inline void vlanmask_set(sys_vlanmask_t &m, uint32_t vid)
+{
+    if (vid < SYS_VLAN_NUM)
+        m.bits[vid / 32] |= 1u << (vid % 32);
+}
+inline bool vlanmask_test(const sys_vlanmask_t &m, uint32_t vid)
+{
+    return vid < SYS_VLAN_NUM && (m.bits[vid / 32] >> (vid % 32)) & 1u;
+}
