@@ -1,0 +1,62 @@
+// The unit's event log: one line per event in the file /var/log/eventlog,
+// "SEVERITY CATEGORY TEXT", the severity and category by their names in
+// text_severity and text_category (a number when outside the table). Control
+// bytes of the text become blanks, so each event is exactly one line; each
+// line is one append, so lines of concurrent processes never mix.
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/sal.h"
+#include "platform/types.h"
+#include "platform/unit_path.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr size_t kMaxText = 1024;
+
+void add_name(std::string &line, const char (*table)[SYS_TEXT_ROW], int32_t code)
+{
+    if (code >= 0 && uint32_t(code) < sim_text_rows(table))
+        line += table[code];
+    else
+        line += std::to_string(code);
+}
+
+} // namespace
+
+int32_t sys_log(int32_t severity, int32_t category, const char *fmt, ...)
+{
+    if (int32_t rc = sim_fail_check(__func__))
+        return rc;
+    if (!fmt)
+        return SYS_ERR_NULL_POINTER;
+    char text[kMaxText];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (n < 0)
+        return SYS_ERR_INPUT;
+
+    std::string line;
+    add_name(line, text_severity, severity);
+    line += ' ';
+    add_name(line, text_category, category);
+    line += ' ';
+    for (const char *p = text; *p; p++)
+        line += (unsigned char)*p < 0x20 || *p == 0x7f ? ' ' : *p;
+    line += '\n';
+
+    std::string path = unit_path("/var/log/eventlog");
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return SYS_ERR_FILE;
+    ssize_t w = write(fd, line.data(), line.size());
+    close(fd);
+    return w == ssize_t(line.size()) ? SYS_ERR_OK : SYS_ERR_FILE;
+}

@@ -1,0 +1,172 @@
+// Failure injection: see sim/sim.h.
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "platform/types.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+
+namespace {
+
+constexpr size_t kNameMax = 64;
+constexpr size_t kMaxRules = 64;
+constexpr size_t kMaxCounters = 256;
+
+struct FailRule {
+    char name[kNameMax];
+    uint32_t nth;
+    int32_t code;
+};
+
+struct CallCounter {
+    char name[kNameMax];
+    uint32_t calls;
+};
+
+// Plain data, zero at start.
+struct FailState {
+    bool env_read;
+    bool stored_read;
+    size_t rule_count;
+    FailRule rules[kMaxRules];
+    size_t counter_count;
+    CallCounter counters[kMaxCounters];
+};
+FailState g_fail;
+
+// Decimal digits only, at most `limit`.
+bool parse_decimal(std::string_view s, uint64_t limit, uint64_t &out)
+{
+    if (s.empty() || s.size() > 10)
+        return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > limit)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parse_uint(std::string_view s, uint32_t &out)
+{
+    uint64_t v;
+    if (!parse_decimal(s, UINT32_MAX, v))
+        return false;
+    out = uint32_t(v);
+    return true;
+}
+
+bool parse_int(std::string_view s, int32_t &out)
+{
+    bool neg = !s.empty() && s[0] == '-';
+    uint64_t v;
+    if (!parse_decimal(neg ? s.substr(1) : s, neg ? uint64_t(INT32_MAX) + 1 : INT32_MAX, v))
+        return false;
+    out = int32_t(neg ? -int64_t(v) : int64_t(v));
+    return true;
+}
+
+void add_rule(std::string_view name, uint32_t nth, int32_t code)
+{
+    if (name.empty() || name.size() >= kNameMax || nth == 0 || g_fail.rule_count == kMaxRules)
+        return;
+    FailRule &r = g_fail.rules[g_fail.rule_count++];
+    memcpy(r.name, name.data(), name.size());
+    r.name[name.size()] = '\0';
+    r.nth = nth;
+    r.code = code;
+}
+
+// "NAME:N:CODE"
+void add_rule_text(std::string_view item)
+{
+    size_t c1 = item.find(':');
+    size_t c2 = c1 == std::string_view::npos ? c1 : item.find(':', c1 + 1);
+    uint32_t nth;
+    int32_t code;
+    if (c2 == std::string_view::npos || !parse_uint(item.substr(c1 + 1, c2 - c1 - 1), nth) ||
+        !parse_int(item.substr(c2 + 1), code))
+        return;
+    add_rule(item.substr(0, c1), nth, code);
+}
+
+void read_env_rules()
+{
+    const char *env = getenv("SWITCHSIM_FAIL");
+    std::string_view rest = env ? env : "";
+    while (!rest.empty()) {
+        size_t comma = rest.find(',');
+        add_rule_text(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
+
+// State key "sim.fail.NAME:N", value CODE.
+void read_stored_rules()
+{
+    std::vector<StoreEntry> entries;
+    if (store_list(STORE_STATE, kFailKeyPrefix, entries) != SYS_ERR_OK)
+        return;
+    for (const StoreEntry &e : entries) {
+        std::string item = e.key.substr(sizeof kFailKeyPrefix - 1);
+        item += ':';
+        item += e.value;
+        add_rule_text(item);
+    }
+}
+
+uint32_t count_call(const char *function)
+{
+    for (size_t i = 0; i < g_fail.counter_count; i++) {
+        CallCounter &c = g_fail.counters[i];
+        if (strcmp(c.name, function) == 0)
+            return ++c.calls;
+    }
+    size_t len = strlen(function);
+    if (len >= kNameMax || g_fail.counter_count == kMaxCounters)
+        return 0; // no rule can name it
+    CallCounter &c = g_fail.counters[g_fail.counter_count++];
+    memcpy(c.name, function, len + 1);
+    c.calls = 1;
+    return 1;
+}
+
+} // namespace
+
+int32_t sim_fail_check(const char *function)
+{
+    if (!function)
+        return SYS_ERR_OK;
+    if (!g_fail.env_read) {
+        g_fail.env_read = true;
+        read_env_rules();
+    }
+    if (!g_fail.stored_read && store_is_open()) {
+        g_fail.stored_read = true;
+        read_stored_rules();
+    }
+    uint32_t n = count_call(function);
+    for (size_t i = 0; i < g_fail.rule_count; i++) {
+        const FailRule &r = g_fail.rules[i];
+        if (r.nth == n && strcmp(r.name, function) == 0)
+            return r.code;
+    }
+    return SYS_ERR_OK;
+}
+
+void sim_fail_reset() { g_fail = FailState{}; }
+
+std::string sim_fail_key(std::string_view function, uint32_t nth)
+{
+    std::string key = kFailKeyPrefix;
+    key += function;
+    key += ':';
+    key += std::to_string(nth);
+    return key;
+}

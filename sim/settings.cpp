@@ -1,0 +1,191 @@
+// The simple settings of platform/settings.def, kept in the running
+// configuration under their keys. Integers are stored as decimal text, texts
+// as they are; an absent key (or an integer that does not read back in its
+// type) is the row's default.
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/sal.h"
+#include "platform/settings.h"
+#include "platform/types.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+
+namespace {
+
+enum ScopeKind { SCOPE_GLOBAL, SCOPE_PORT, SCOPE_INDEX };
+
+struct Scope {
+    ScopeKind kind;
+    uint32_t count; // SCOPE_INDEX: number of indexes
+};
+
+// The row's key with "%u" replaced by the index.
+std::string setting_key(std::string_view pattern, uint32_t index)
+{
+    std::string key(pattern);
+    size_t at = key.find("%u");
+    if (at != std::string::npos)
+        key.replace(at, 2, std::to_string(index));
+    return key;
+}
+
+bool index_valid(Scope scope, uint32_t index)
+{
+    switch (scope.kind) {
+    case SCOPE_GLOBAL:
+        return true;
+    case SCOPE_PORT:
+        return index < sys_logic_port_num_ret();
+    case SCOPE_INDEX:
+        return index < scope.count;
+    }
+    return false;
+}
+
+// Opens the store (so stored failure rules apply), then the failure check
+// and the index check common to every getter and setter.
+int32_t setting_enter(const char *function, Scope scope, uint32_t index)
+{
+    store_open();
+    if (int32_t rc = sim_fail_check(function))
+        return rc;
+    return index_valid(scope, index) ? SYS_ERR_OK : SYS_ERR_OUT_OF_RANGE;
+}
+
+template <typename T>
+using Repr = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+
+template <typename T>
+bool int_from_text(const std::string &text, T &out)
+{
+    using R = Repr<T>;
+    static_assert(std::is_integral_v<R> && sizeof(R) <= 8);
+    // Only what int_to_text writes: an optional "-" and digits.
+    size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    if (text.size() == digits || text[digits] < '0' || text[digits] > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    if constexpr (std::is_signed_v<R>) {
+        long long v = strtoll(text.c_str(), &end, 10);
+        if (*end || errno || v < (long long)std::numeric_limits<R>::min() || v > (long long)std::numeric_limits<R>::max())
+            return false;
+        out = T(R(v));
+    } else {
+        if (text[0] == '-')
+            return false;
+        unsigned long long v = strtoull(text.c_str(), &end, 10);
+        if (*end || errno || v > (unsigned long long)std::numeric_limits<R>::max())
+            return false;
+        out = T(R(v));
+    }
+    return true;
+}
+
+template <typename T>
+std::string int_to_text(T value)
+{
+    using R = Repr<T>;
+    if constexpr (std::is_same_v<R, bool>)
+        return value ? "1" : "0";
+    else if constexpr (std::is_signed_v<R>)
+        return std::to_string((long long)R(value));
+    else
+        return std::to_string((unsigned long long)R(value));
+}
+
+template <typename T>
+int32_t int_get(const char *function, Scope scope, uint32_t index, const char *pattern, T def, T *value)
+{
+    if (int32_t rc = setting_enter(function, scope, index))
+        return rc;
+    if (!value)
+        return SYS_ERR_NULL_POINTER;
+    std::string text;
+    int32_t rc = store_lookup(STORE_CONFIG, setting_key(pattern, index), text);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND || (rc == SYS_ERR_OK && !int_from_text(text, *value))) {
+        *value = def;
+        return SYS_ERR_OK;
+    }
+    return rc;
+}
+
+template <typename T>
+int32_t int_set(const char *function, Scope scope, uint32_t index, const char *pattern, T value)
+{
+    if (int32_t rc = setting_enter(function, scope, index))
+        return rc;
+    return store_put(STORE_CONFIG, setting_key(pattern, index), int_to_text(value));
+}
+
+int32_t text_get(const char *function, Scope scope, uint32_t index, const char *pattern, size_t size,
+                 const char *def, char *buf)
+{
+    if (int32_t rc = setting_enter(function, scope, index))
+        return rc;
+    if (!buf)
+        return SYS_ERR_NULL_POINTER;
+    std::string text;
+    int32_t rc = store_lookup(STORE_CONFIG, setting_key(pattern, index), text);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND) {
+        text = def;
+        rc = SYS_ERR_OK;
+    }
+    if (rc != SYS_ERR_OK)
+        return rc;
+    size_t n = text.size() < size ? text.size() : size - 1;
+    memcpy(buf, text.data(), n);
+    buf[n] = '\0';
+    return SYS_ERR_OK;
+}
+
+int32_t text_set(const char *function, Scope scope, uint32_t index, const char *pattern, size_t size,
+                 const char *text)
+{
+    if (int32_t rc = setting_enter(function, scope, index))
+        return rc;
+    if (!text)
+        return SYS_ERR_NULL_POINTER;
+    if (strnlen(text, size) >= size)
+        return SYS_ERR_STRING;
+    return store_put(STORE_CONFIG, setting_key(pattern, index), text);
+}
+
+} // namespace
+
+#define SETTING_SCOPE_GLOBAL (Scope{SCOPE_GLOBAL, 0})
+#define SETTING_SCOPE_PORT (Scope{SCOPE_PORT, 0})
+#define SETTING_SCOPE_INDEX(n) (Scope{SCOPE_INDEX, (n)})
+#define SETTING_INDEX_GLOBAL 0u
+#define SETTING_INDEX_PORT index
+#define SETTING_INDEX_INDEX(n) index
+#define SETTING_ARGS_GLOBAL
+#define SETTING_ARGS_PORT uint32_t index,
+#define SETTING_ARGS_INDEX(n) uint32_t index,
+
+#define SETTING_INT(scope, type, get, set, key, def)                                                    \
+    int32_t get(SETTING_ARGS_##scope type *value)                                                       \
+    {                                                                                                   \
+        return int_get<type>(#get, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, type(def), value); \
+    }                                                                                                   \
+    int32_t set(SETTING_ARGS_##scope type value)                                                        \
+    {                                                                                                   \
+        return int_set<type>(#set, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, value);           \
+    }
+#define SETTING_TEXT(scope, size, get, set, key, def)                                              \
+    int32_t get(SETTING_ARGS_##scope char *buf)                                                    \
+    {                                                                                              \
+        return text_get(#get, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, size, def, buf);  \
+    }                                                                                              \
+    int32_t set(SETTING_ARGS_##scope const char *text)                                             \
+    {                                                                                              \
+        return text_set(#set, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, size, text);      \
+    }
+#include "platform/settings.def"

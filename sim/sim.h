@@ -1,0 +1,64 @@
+// Internals of the simulated switch shared by its sources, the switchsim tool
+// and the simulator's tests.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/sal.h"
+
+// ---- Failure injection ---------------------------------------------------
+//
+// Every simulated platform call that can fail calls sim_fail_check() with its
+// own name first and returns at once with the code it gets, if non-zero. The
+// check counts the calls of each name in this process; a rule "the Nth call
+// of NAME fails with CODE" makes exactly that call fail.
+//
+// Rules come from the environment variable SWITCHSIM_FAIL, read on the first
+// check ("NAME:N:CODE[,NAME:N:CODE...]", N from 1, CODE any int, malformed
+// items ignored), and from rules kept in the store (state keys
+// "sim.fail.NAME:N" = CODE, written by `switchsim fail`). The stored rules are
+// read once the process has the store open; the check itself never opens it,
+// so calls that use the store open it before checking.
+int32_t sim_fail_check(const char *function);
+// Forgets the rules and the counts: the next check reads them afresh.
+void sim_fail_reset();
+// The state key of a stored rule.
+std::string sim_fail_key(std::string_view function, uint32_t nth);
+inline constexpr char kFailKeyPrefix[] = "sim.fail.";
+
+// ---- Running and startup configuration ------------------------------------
+//
+// The startup configuration file (unit's /mnt/startup-config) has one line
+// "KEY VALUE" per key of the running configuration, in key order. KEY and
+// VALUE are escaped: "\\" for a backslash, "\n" for a newline, "\xHH" for any
+// other control byte (and, in KEY, for a blank); other bytes stand as they
+// are. Reading skips lines that do not have that form.
+std::string sim_config_escape(std::string_view text, bool is_key);
+bool sim_config_unescape(std::string_view text, std::string &out);
+// The text of the file for the running configuration.
+int32_t sim_config_dump(std::string &out);
+// Running configuration := startup configuration (factory defaults when the
+// file is missing): the unit's restart.
+int32_t sim_config_restart();
+// Running configuration := factory defaults, startup configuration removed.
+int32_t sim_config_factory();
+// State key of the number of saves of the startup configuration.
+inline constexpr char kSaveCountKey[] = "sim.saves";
+
+// ---- The unit ------------------------------------------------------------
+//
+// Lays out a factory-fresh unit at unit_root() (created when missing); an
+// existing unit is reset. `rootfs`, when it names a folder, is copied over
+// the new unit. Refuses an empty root and a non-empty folder that is not a
+// unit (SYS_ERR_FILE).
+int32_t sim_unit_init(const char *rootfs);
+// The file that marks a folder as a simulated unit.
+inline constexpr char kUnitMarker[] = "/.switchsim-unit";
+
+// ---- Name tables ---------------------------------------------------------
+//
+// Rows of a name table of platform/sal.h before its closing empty row.
+uint32_t sim_text_rows(const char (*table)[SYS_TEXT_ROW]);

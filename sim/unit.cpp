@@ -1,0 +1,96 @@
+// Laying out a simulated unit: the folders and files a factory-fresh unit
+// has, its store at factory defaults, and the optional root file system tree
+// copied over it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/types.h"
+#include "platform/unit_path.h"
+#include "sim/profile.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kFolders[] = {
+    "/tmp",  "/var", "/var/sim", "/var/log",          "/var/run", "/mnt", "/data", "/data/log",
+    "/data/switch/files", "/etc", "/www", "/www/langs", "/proc",   "/dev",
+};
+
+int32_t write_file(const std::string &path, std::string_view data)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return SYS_ERR_FILE;
+    bool ok = write(fd, data.data(), data.size()) == ssize_t(data.size());
+    ok = close(fd) == 0 && ok;
+    return ok ? SYS_ERR_OK : SYS_ERR_FILE;
+}
+
+// Empties an existing unit; refuses a folder with other content.
+int32_t empty_unit(const fs::path &root)
+{
+    std::error_code ec;
+    fs::directory_iterator it(root, ec);
+    if (ec)
+        return SYS_ERR_FILE;
+    if (it == fs::directory_iterator())
+        return SYS_ERR_OK;
+    if (!fs::exists(unit_path(kUnitMarker), ec))
+        return SYS_ERR_FILE;
+    for (const fs::directory_entry &e : it) {
+        fs::remove_all(e.path(), ec);
+        if (ec)
+            return SYS_ERR_FILE;
+    }
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+int32_t sim_unit_init(const char *rootfs)
+{
+    const std::string &root = unit_root();
+    if (root.empty())
+        return SYS_ERR_INPUT;
+    store_close();
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (ec)
+        return SYS_ERR_FILE;
+    if (int32_t rc = empty_unit(root))
+        return rc;
+    if (int32_t rc = write_file(unit_path(kUnitMarker), ""))
+        return rc;
+    for (const char *folder : kFolders) {
+        fs::create_directories(unit_path(folder), ec);
+        if (ec)
+            return SYS_ERR_FILE;
+    }
+    if (rootfs && fs::is_directory(rootfs, ec)) {
+        fs::copy(rootfs, root,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
+                 ec);
+        if (ec)
+            return SYS_ERR_FILE;
+    }
+    if (int32_t rc = write_file(unit_path("/var/session.json"), "{}"))
+        return rc;
+    if (int32_t rc = write_file(unit_path("/etc/version"), sim::kFirmwareVersion))
+        return rc;
+    fs::remove(unit_path("/proc/uptime"), ec);
+    if (symlink("/proc/uptime", unit_path("/proc/uptime").c_str()) != 0)
+        return SYS_ERR_FILE;
+
+    StoreWrite w;
+    w.clear(STORE_CONFIG);
+    w.clear(STORE_STATE);
+    w.put(STORE_STATE, kSaveCountKey, "0");
+    return w.commit();
+}

@@ -1,0 +1,82 @@
+// The unit's event log.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sal.h"
+#include "platform/types.h"
+#include "sim_test.h"
+
+namespace {
+
+class EventLog : public UnitTest {
+protected:
+    std::string log() { return read_text(sim_test_root() + "/var/log/eventlog"); }
+};
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0, nl;
+    while ((nl = text.find('\n', at)) != std::string::npos) {
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    EXPECT_EQ(at, text.size()) << "the log ends with a complete line";
+    return lines;
+}
+
+} // namespace
+
+TEST_F(EventLog, OneLinePerEvent)
+{
+    EXPECT_EQ(sys_log(4, 1, "Port %s link %s", "GE3", "down"), SYS_ERR_OK);
+    EXPECT_EQ(sys_log(0, 0, "%d%%", 100), SYS_ERR_OK);
+    EXPECT_EQ(sys_log(7, 99, "two\nlines\tand\rcontrols"), SYS_ERR_OK);
+    EXPECT_EQ(sys_log(-1, -2, "%s", ""), SYS_ERR_OK);
+    EXPECT_EQ(sys_log(8, 0, "x"), SYS_ERR_OK);
+    EXPECT_EQ(sys_log(6, 0, "%s", std::string(3000, 'z').c_str()), SYS_ERR_OK);
+    EXPECT_EQ(sys_log(6, 0, nullptr), SYS_ERR_NULL_POINTER);
+    std::vector<std::string> lines = lines_of(log());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "warning Port Port GE3 link down");
+    EXPECT_EQ(lines[1], "emerg System 100%");
+    EXPECT_EQ(lines[2], "debug 99 two lines and controls");
+    EXPECT_EQ(lines[3], "-1 -2 ");
+    EXPECT_EQ(lines[4], "8 System x");
+    EXPECT_EQ(lines[5], "info System " + std::string(1023, 'z'));
+}
+
+TEST_F(EventLog, ConcurrentProcessesNeverMixLines)
+{
+    constexpr int kChildren = 4, kLines = 200;
+    std::vector<pid_t> pids;
+    for (int c = 0; c < kChildren; c++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string pad(300 + c * 50, char('a' + c));
+            int bad = 0;
+            for (int i = 0; i < kLines; i++)
+                bad += sys_log(6, 0, "child%d %d %s", c, i, pad.c_str()) != SYS_ERR_OK;
+            _exit(bad ? 1 : 0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> expected, seen;
+    for (int c = 0; c < kChildren; c++)
+        for (int i = 0; i < kLines; i++)
+            expected.insert("info System child" + std::to_string(c) + " " + std::to_string(i) + " " +
+                            std::string(300 + c * 50, char('a' + c)));
+    for (const std::string &line : lines_of(log()))
+        seen.insert(line);
+    EXPECT_EQ(seen, expected);
+}

@@ -1,0 +1,178 @@
+// The simple settings of platform/settings.def on the simulated store.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+#include "platform/types.h"
+#include "platform/unit_path.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+#include "sim_test.h"
+
+namespace {
+
+class Settings : public UnitTest {};
+
+std::string config_value(const char *key)
+{
+    std::string v;
+    return store_get(STORE_CONFIG, key, v) ? v : "<absent>";
+}
+
+} // namespace
+
+TEST_F(Settings, AbsentKeysGiveTheDefaults)
+{
+    uint16_t port = 0;
+    int32_t tz = 99;
+    uint32_t poe = 0;
+    char text[256] = "junk";
+    EXPECT_EQ(cfg_Mail_smtpPort_get(&port), SYS_ERR_OK);
+    EXPECT_EQ(port, 25);
+    EXPECT_EQ(cfg_sys_autotimezone_get(&tz), SYS_ERR_OK);
+    EXPECT_EQ(tz, 0);
+    EXPECT_EQ(cfg_poe_port_enable_get(23, &poe), SYS_ERR_OK);
+    EXPECT_EQ(poe, 1u);
+    EXPECT_EQ(cfg_Mail_smtpServer_get(text), SYS_ERR_OK);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(config_value("mail.smtpPort"), "<absent>") << "reading writes nothing";
+}
+
+TEST_F(Settings, IntegersRoundTripInTheirType)
+{
+    for (uint16_t v : {uint16_t(0), uint16_t(1), uint16_t(587), uint16_t(65535)}) {
+        uint16_t back = 1234;
+        ASSERT_EQ(cfg_Mail_smtpPort_set(v), SYS_ERR_OK);
+        ASSERT_EQ(cfg_Mail_smtpPort_get(&back), SYS_ERR_OK);
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(config_value("mail.smtpPort"), std::to_string(v));
+    }
+    for (int32_t v : {INT32_MIN, -720, -1, 0, 345, INT32_MAX}) {
+        int32_t back = 1234;
+        ASSERT_EQ(cfg_sys_autotimezone_set(v), SYS_ERR_OK);
+        ASSERT_EQ(cfg_sys_autotimezone_get(&back), SYS_ERR_OK);
+        EXPECT_EQ(back, v);
+    }
+    for (uint32_t v : {0u, 2u, 0x80000000u, UINT32_MAX}) {
+        uint32_t back = 1234;
+        ASSERT_EQ(cfg_poe_port_enable_set(7, v), SYS_ERR_OK);
+        ASSERT_EQ(cfg_poe_port_enable_get(7, &back), SYS_ERR_OK);
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(config_value("poe.port.7.enable"), std::to_string(v));
+    }
+    uint32_t other = 0;
+    EXPECT_EQ(cfg_poe_port_enable_get(6, &other), SYS_ERR_OK);
+    EXPECT_EQ(other, 1u) << "each index has its own key";
+}
+
+TEST_F(Settings, StoredTextThatIsNotAValueOfTheTypeReadsAsDefault)
+{
+    const char *bad[] = {"abc", "", "12x", "70000", "-1", " 5", "99999999999999999999"};
+    for (const char *text : bad) {
+        ASSERT_EQ(store_put(STORE_CONFIG, "mail.smtpPort", text), SYS_ERR_OK);
+        uint16_t v = 0;
+        EXPECT_EQ(cfg_Mail_smtpPort_get(&v), SYS_ERR_OK) << text;
+        EXPECT_EQ(v, 25) << text;
+    }
+    ASSERT_EQ(store_put(STORE_CONFIG, "sys.autotimezone", "-2147483649"), SYS_ERR_OK);
+    int32_t tz = 5;
+    EXPECT_EQ(cfg_sys_autotimezone_get(&tz), SYS_ERR_OK);
+    EXPECT_EQ(tz, 0);
+}
+
+TEST_F(Settings, IndexesOutsideTheTableAreRefused)
+{
+    struct Case {
+        const char *name;
+        int32_t rc;
+    };
+    uint32_t u = 77;
+    char text[64] = "keep";
+    char descr[33] = "keep";
+    const Case cases[] = {
+        {"poe get 24", cfg_poe_port_enable_get(24, &u)},
+        {"poe set 24", cfg_poe_port_enable_set(24, 0)},
+        {"poe get max", cfg_poe_port_enable_get(UINT32_MAX, &u)},
+        {"schedule get 8", cfg_schedule_time_get(8, text)},
+        {"schedule set 8", cfg_schedule_time_set(8, "08:00")},
+        {"port get 36", cfg_port_description_get(36, descr)},
+        {"port set 36", cfg_port_description_set(36, "x")},
+        {"port set max", cfg_port_description_set(UINT32_MAX, "x")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.rc, SYS_ERR_OUT_OF_RANGE) << c.name;
+    EXPECT_EQ(u, 77u);
+    EXPECT_STREQ(text, "keep");
+    EXPECT_STREQ(descr, "keep");
+    std::vector<StoreEntry> all;
+    ASSERT_EQ(store_list(STORE_CONFIG, "", all), SYS_ERR_OK);
+    EXPECT_TRUE(all.empty()) << "a refused setter writes nothing";
+
+    // The last valid index of each scope.
+    EXPECT_EQ(cfg_poe_port_enable_set(23, 0), SYS_ERR_OK);
+    EXPECT_EQ(cfg_schedule_time_set(7, "08:00"), SYS_ERR_OK);
+    EXPECT_EQ(cfg_port_description_set(35, "uplink LAG8"), SYS_ERR_OK);
+    EXPECT_EQ(cfg_port_description_get(35, descr), SYS_ERR_OK);
+    EXPECT_STREQ(descr, "uplink LAG8");
+    EXPECT_EQ(config_value("port.35.description"), "uplink LAG8");
+}
+
+TEST_F(Settings, TextsMustFitTheirBuffer)
+{
+    std::string longest(255, 'a'), too_long(256, 'b');
+    char buf[256];
+    ASSERT_EQ(cfg_Mail_smtpServer_set(longest.c_str()), SYS_ERR_OK);
+    EXPECT_EQ(cfg_Mail_smtpServer_set(too_long.c_str()), SYS_ERR_STRING);
+    EXPECT_EQ(cfg_Mail_smtpServer_set(nullptr), SYS_ERR_NULL_POINTER);
+    ASSERT_EQ(cfg_Mail_smtpServer_get(buf), SYS_ERR_OK);
+    EXPECT_EQ(buf, longest) << "refused texts leave the value";
+
+    // A longer stored text comes back cut to the buffer.
+    ASSERT_EQ(store_put(STORE_CONFIG, "poe.schedule.2.time", std::string(100, 'z')), SYS_ERR_OK);
+    char small[64 + 8];
+    memset(small, 'X', sizeof small);
+    ASSERT_EQ(cfg_schedule_time_get(2, small), SYS_ERR_OK);
+    EXPECT_EQ(std::string(small), std::string(63, 'z'));
+    EXPECT_EQ(small[64], 'X') << "nothing written past the buffer size";
+}
+
+TEST_F(Settings, OddTextsRoundTrip)
+{
+    const char *texts[] = {"", "smtp.example.net", "a b\tc", "line1\nline2", "back\\slash", "\x01\x7f", "Zürich",
+                           "%s%n%u"};
+    for (const char *t : texts) {
+        char buf[256];
+        ASSERT_EQ(cfg_webhook_path_set(t), SYS_ERR_OK);
+        ASSERT_EQ(cfg_webhook_path_get(buf), SYS_ERR_OK);
+        EXPECT_STREQ(buf, t);
+    }
+}
+
+TEST_F(Settings, MissingPointersAreRefused)
+{
+    EXPECT_EQ(cfg_Mail_smtpPort_get(nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(cfg_poe_port_enable_get(0, nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(cfg_Mail_smtpServer_get(nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(cfg_schedule_time_set(0, nullptr), SYS_ERR_NULL_POINTER);
+}
+
+TEST_F(Settings, UnusableStoreIsAnErrorNotACrash)
+{
+    std::string dir = unit_path("/var/sim"), aside = dir + ".aside";
+    store_close();
+    ASSERT_EQ(rename(dir.c_str(), aside.c_str()), 0);
+    uint16_t port = 7;
+    char text[256] = "keep";
+    EXPECT_EQ(cfg_Mail_smtpPort_get(&port), SYS_ERR_STORE);
+    EXPECT_EQ(cfg_Mail_smtpPort_set(26), SYS_ERR_STORE);
+    EXPECT_EQ(cfg_TR069_acsUrl_get(text), SYS_ERR_STORE);
+    EXPECT_EQ(cfg_TR069_acsUrl_set("http://acs"), SYS_ERR_STORE);
+    EXPECT_EQ(cmd_conf_startupConfig_save(), SYS_ERR_STORE);
+    EXPECT_EQ(port, 7);
+    EXPECT_STREQ(text, "keep");
+    ASSERT_EQ(rename(aside.c_str(), dir.c_str()), 0);
+    EXPECT_EQ(cfg_Mail_smtpPort_set(26), SYS_ERR_OK) << "the store opens once it is there";
+}
