@@ -108,7 +108,7 @@ int cmd_saves(char **)
     std::string value;
     int32_t rc = store_lookup(STORE_STATE, kSaveCountKey, value);
     if (rc == SYS_ERR_ENTRY_NOT_FOUND)
-        value = "0";
+        value.assign(1, '0');
     else if (rc != SYS_ERR_OK)
         return report(rc, "saves");
     printf("%s\n", value.c_str());

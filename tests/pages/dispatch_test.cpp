@@ -121,6 +121,7 @@ TEST_F(DispatchTest, PeakMemory)
 {
     // A plain request.
     cgi_reply small = run_cgi(get_request(unit.root(), {{"action", "error_code_dialog"}}));
+    EXPECT_GT(small.max_rss_kb, 0);
     EXPECT_LE(small.max_rss_kb, 4 * 1024);
 
     // A 64 MiB upload is streamed to a temporary file, removed at the end.

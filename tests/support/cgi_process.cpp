@@ -1,7 +1,6 @@
 #include "tests/support/cgi_process.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,10 +126,13 @@ cgi_reply run_cgi(const cgi_request &req)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = req.program;
-    char *argv[] = {program.data(), nullptr};
-
     char out_path[] = "/tmp/webmgmt-out.XXXXXX";
     int out_fd = mkstemp(out_path);
+    char report_path[] = "/tmp/webmgmt-rss.XXXXXX";
+    close(mkstemp(report_path));
+    std::string launcher = WEBMGMT_RSS_EXEC_PATH;
+    char *argv[] = {launcher.data(), report_path, program.data(), nullptr};
+
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
@@ -140,10 +142,14 @@ cgi_reply run_cgi(const cgi_request &req)
         _exit(127);
     }
     int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    waitpid(pid, &status, 0);
     reply.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    reply.max_rss_kb = ru.ru_maxrss;
+    if (FILE *f = std::fopen(report_path, "r")) {
+        if (std::fscanf(f, "%ld", &reply.max_rss_kb) != 1)
+            reply.max_rss_kb = 0;
+        std::fclose(f);
+    }
+    unlink(report_path);
 
     lseek(out_fd, 0, SEEK_SET);
     char buf[65536];
