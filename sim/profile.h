@@ -21,6 +21,8 @@ inline constexpr uint32_t kLogicalPorts = kPhysicalPorts + kLagCount;
 inline constexpr uint32_t kFirstLag = kPhysicalPorts;
 inline constexpr uint32_t kPoePorts = kCopperPorts;
 inline constexpr int32_t kPoeBudgetWatts = 370;
+// The switch chip's own port towards the CPU.
+inline constexpr uint32_t kCpuPort = 28;
 
 constexpr bool port_is_physical(uint32_t port) { return port < kPhysicalPorts; }
 constexpr bool port_is_lag(uint32_t port) { return port >= kFirstLag && port < kLogicalPorts; }
