@@ -8,12 +8,21 @@
 #include "frontend/headers.h"
 #include "frontend/pending.h"
 #include "frontend/request.h"
+#include "session/login.h"
 
 namespace {
 
 // In the order the browser's commands are looked up; the first row of a name
 // wins.
 constexpr command_row items[] = {
+    {"get_validation_code", get_validation_code, plainHeader},
+    {"get_RSA_Key", get_RSA_Key, plainHeader},
+    {"login", login, noHeader},
+    {"logout", logout, noHeader},
+    {"set_timeout", set_timeout, jsonHeader},
+    {"is_default_pw", is_default_pw, plainHeader},
+    {"polling_session", polling_session, jsonHeader},
+    {"error_code_get_message", error_code_get_message, jsonHeader},
     {"error_code_dialog", error_code_dialog, jsonHeader},
 };
 

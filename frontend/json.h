@@ -33,6 +33,15 @@ class json_ref {
     json_t *v_ = nullptr;
 };
 
+// A JSON string of the bytes; bytes that are not valid UTF-8 become U+FFFD
+// rather than losing the value.
+json_t *json_string_lossy(const std::string &s);
+
 // The value as one line, with the library's default separators; "" when it
 // cannot be printed.
 std::string json_text(const json_t *v);
+
+// Writes the value as one line to `real_path` through a temporary file in
+// the same folder, renamed over it: readers see the old or the new file,
+// never a part. False when it cannot be written.
+bool json_write_file(const json_t *v, const std::string &real_path, unsigned mode = 0600);

@@ -12,6 +12,7 @@
 #include "frontend/utils.h"
 #include "platform/jsonlib.h"
 #include "platform/unit_path.h"
+#include "session/auth.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ bool dialog_line(const std::string &path, size_t max, std::string &out)
     return true;
 }
 
-json_t *json_text_value(const std::string &s)
-{
-    json_t *v = json_stringn(s.data(), s.size());
-    return v ? v : json_string(utf8_replace_invalid(s).c_str());
-}
-
 } // namespace
 
 int error_code_dialog()
@@ -56,13 +51,13 @@ int error_code_dialog()
         for (long i = 1; i <= n && i <= MAX_DIALOG_BUTTONS; ++i) {
             std::string label;
             if (dialog_line(dir + "d19_button_" + std::to_string(i), 1023, label))
-                json_array_append_new(buttons.get(), json_text_value(label));
+                json_array_append_new(buttons.get(), json_string_lossy(label));
         }
         json_t *dialog = json_object();
-        json_object_set_new(dialog, "type", json_text_value(type));
-        json_object_set_new(dialog, "title", json_text_value(title));
+        json_object_set_new(dialog, "type", json_string_lossy(type));
+        json_object_set_new(dialog, "title", json_string_lossy(title));
         json_object_set_new(dialog, "button_action", buttons.release());
-        json_object_set_new(dialog, "msg", json_text_value(msg));
+        json_object_set_new(dialog, "msg", json_string_lossy(msg));
         json_array_append_new(data.get(), dialog);
     }
 
@@ -75,6 +70,11 @@ int error_code_dialog()
 
     unlink(unit_path(DIALOG_MSG_FILE).c_str());
     return 0;
+}
+
+int error_code_get_message()
+{
+    return error_code_get_message_for(check_authUser);
 }
 
 int error_code_get_message_for(level_fn level)
@@ -90,7 +90,7 @@ int error_code_get_message_for(level_fn level)
     std::string label;
     if (read_first_line(path.c_str(), 4095, label)) {
         json_t *row = json_object();
-        json_object_set_new(row, "label", json_text_value(label));
+        json_object_set_new(row, "label", json_string_lossy(label));
         json_array_append_new(data.get(), row);
     }
     generic_response_status(data.get(), STATUS_OK);

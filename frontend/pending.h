@@ -5,5 +5,6 @@
 #include "frontend/frame.h"
 
 int error_code_dialog();
+int error_code_get_message();
 // The reply of "error_code_get_message" for a caller of level `level`.
 int error_code_get_message_for(level_fn level);

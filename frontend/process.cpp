@@ -36,6 +36,40 @@ long now_ms()
 
 } // namespace
 
+bool spawn_detached(std::initializer_list<const char *> argv, int nice_increment)
+{
+    if (argv.size() == 0 || !*argv.begin())
+        return false;
+    std::vector<char *> args;
+    for (const char *a : argv)
+        args.push_back(const_cast<char *>(a));
+    args.push_back(nullptr);
+    const std::string path = program_path(args[0]);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid > 0)
+        return true;
+    setsid();
+    signal(SIGHUP, SIG_IGN);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (null > 2)
+            close(null);
+    }
+    if (nice_increment)
+        (void)!nice(nice_increment);
+    if (path.find('/') == std::string::npos)
+        execvp(path.c_str(), args.data());
+    else
+        execv(path.c_str(), args.data());
+    _exit(127);
+}
+
 std::string program_path(const char *program)
 {
     if (!program)
@@ -73,12 +107,22 @@ int run_program(std::span<const char *const> argv, const run_options &opts)
     args.push_back(nullptr);
     const std::string path = program_path(argv[0]);
 
-    int out[2] = {-1, -1};
+    int out[2] = {-1, -1}, in[2] = {-1, -1};
     if (opts.output && pipe2(out, O_CLOEXEC) != 0)
         return -1;
+    if (opts.input && pipe2(in, O_CLOEXEC) != 0) {
+        if (opts.output) {
+            close(out[0]);
+            close(out[1]);
+        }
+        return -1;
+    }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (opts.input)
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     if (opts.output)
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     std::fflush(nullptr);
@@ -89,6 +133,29 @@ int run_program(std::span<const char *const> argv, const run_options &opts)
     posix_spawn_file_actions_destroy(&fa);
     if (opts.output)
         close(out[1]);
+    if (opts.input) {
+        close(in[0]);
+        // Small inputs fit the pipe, so writing all before reading the
+        // output cannot block on a child that waits for its reader.
+        if (rc == 0) {
+            // A child that exits without reading must not take this process
+            // down with SIGPIPE.
+            struct sigaction ignore {}, saved {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, &saved);
+            const std::string &data = *opts.input;
+            for (size_t off = 0; off < data.size();) {
+                ssize_t n = write(in[1], data.data() + off, data.size() - off);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                off += (size_t)n;
+            }
+            sigaction(SIGPIPE, &saved, nullptr);
+        }
+        close(in[1]);
+    }
     if (rc != 0) {
         if (opts.output)
             close(out[0]);

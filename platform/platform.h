@@ -1,6 +1,7 @@
 // Everything the pages may call of the platform.
 #pragma once
 
+#include "platform/aaa.h"
 #include "platform/jsonlib.h"
 #include "platform/sal.h"
 #include "platform/settings.h"

@@ -1,6 +1,7 @@
 // Shared platform types: logical ports, port masks, VLAN masks, result codes.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -50,9 +51,34 @@ enum {
     SYS_ERR_FILE = 15,
     SYS_ERR_NOT_SUPPORTED = 16,
     SYS_ERR_STRING = 17,
+    SYS_ERR_SERVER_UNREACHABLE = 20, // no answer from an authentication server
     SYS_ERR_HEX_STR = 213,
 };
 
+// A local user account (slots 0 to SYS_LOCAL_USER_SLOTS - 1).
+//   privilege      negative: empty slot; 1 user, 15 administrator (7 also
+//                  administrator).
+//   password_kind  0 no password, 1 stored as a hash, 2 plain text being set
+//                  (only in a record handed to the setter).
+// Records read from the platform never carry a password or its hash: the
+// password field is all zero.
+typedef struct sys_local_user_s {
+    char username[33];      // at most 32 characters
+    char password[33];
+    unsigned char rest[98]; // other account data, passed along unchanged
+    int32_t privilege;
+    uint32_t password_kind;
+} sys_local_user_t;
+#define SYS_LOCAL_USER_SLOTS 8
+enum { SYS_PASSWORD_NONE = 0, SYS_PASSWORD_HASH = 1, SYS_PASSWORD_PLAIN = 2 };
+
 #ifdef __cplusplus
 }
+
+static_assert(sizeof(sys_local_user_t) == 172);
+static_assert(offsetof(sys_local_user_t, username) == 0);
+static_assert(offsetof(sys_local_user_t, password) == 33);
+static_assert(offsetof(sys_local_user_t, rest) == 66);
+static_assert(offsetof(sys_local_user_t, privilege) == 164);
+static_assert(offsetof(sys_local_user_t, password_kind) == 168);
 #endif

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/aaa.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "sim/sim.h"
@@ -30,14 +31,25 @@ constexpr char kUsage[] =
     "  state-get DIR KEY         print a hardware model value (exit 1 when absent)\n"
     "  state-set DIR KEY VALUE   set a hardware model value\n"
     "  state-del DIR KEY         remove a hardware model value\n"
-    "  state-dump DIR            print the hardware model as KEY VALUE lines\n";
+    "  state-dump DIR            print the hardware model as KEY VALUE lines\n"
+    "  user DIR SLOT NAME PRIVILEGE [PASSWORD]\n"
+    "                            set the local account of SLOT (0-7, PRIVILEGE 0-15; no PASSWORD: none)\n"
+    "  user-del DIR SLOT         empty the local account slot SLOT\n"
+    "  login-methods DIR LINE LIST\n"
+    "                            set the login methods of access line LINE (0-4), LIST like 2,5,6\n"
+    "                            (1 none, 2 local, 4 enable, 5 RADIUS, 6 TACACS+)\n"
+    "  radius DIR CODE|unreachable\n"
+    "                            make the RADIUS server answer CODE (0 admit, 289 reject) or not at all\n"
+    "  tacplus DIR CODE|unreachable\n"
+    "                            make the TACACS+ server answer CODE (0 admit, 56 and 57 refuse) or not at all\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
 struct Command {
     const char *name;
     int args; // after DIR
-    int (*run)(char **args);
+    int (*run)(char **args); // args ends with a null pointer
+    int optional = 0;        // further arguments it may take
 };
 
 int report(int32_t rc, const char *what)
@@ -136,12 +148,88 @@ int cmd_fail(char **a)
     return report(store_put(STORE_STATE, sim_fail_key(a[0], uint32_t(nth)), std::to_string(code)), "fail");
 }
 
+int usage()
+{
+    fputs(kUsage, stderr);
+    return EXIT_USAGE;
+}
+
+// A platform call's result: refused arguments are a usage error.
+int report_call(int32_t rc, const char *what)
+{
+    if (rc == SYS_ERR_INPUT || rc == SYS_ERR_OUT_OF_RANGE || rc == SYS_ERR_STRING)
+        return usage();
+    return report(rc, what);
+}
+
+int cmd_user(char **a)
+{
+    long long slot, privilege;
+    sys_local_user_t record = {};
+    if (!whole_number(a[0], false, 0, INT32_MAX, slot) || !whole_number(a[2], false, 0, INT32_MAX, privilege) ||
+        strlen(a[1]) >= sizeof record.username || (a[3] && strlen(a[3]) >= sizeof record.password))
+        return usage();
+    memcpy(record.username, a[1], strlen(a[1]) + 1);
+    record.privilege = int32_t(privilege);
+    record.password_kind = a[3] ? SYS_PASSWORD_PLAIN : SYS_PASSWORD_NONE;
+    if (a[3])
+        memcpy(record.password, a[3], strlen(a[3]) + 1);
+    int rc = report_call(sal_sys_localUser_set(int32_t(slot), &record), "user");
+    explicit_bzero(record.password, sizeof record.password);
+    return rc;
+}
+
+int cmd_user_del(char **a)
+{
+    long long slot;
+    if (!whole_number(a[0], false, 0, INT32_MAX, slot))
+        return usage();
+    return report_call(sal_sys_localUser_del(int32_t(slot)), "user-del");
+}
+
+int cmd_login_methods(char **a)
+{
+    long long line, code;
+    int32_t list[AAA_METHOD_LIST_LEN] = {};
+    std::string text = a[1];
+    size_t at = 0, n = 0;
+    if (!whole_number(a[0], false, 0, INT32_MAX, line))
+        return usage();
+    for (;;) {
+        size_t comma = text.find(',', at);
+        std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (n == AAA_METHOD_LIST_LEN || !whole_number(item.c_str(), false, 0, INT32_MAX, code))
+            return usage();
+        list[n++] = int32_t(code);
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return report_call(sal_aaa_loginAuthTypePrio_set(int32_t(line), list), "login-methods");
+}
+
+// The answer of an authentication server, kept in the hardware model.
+int server_answer(const char *key, const char *arg)
+{
+    if (strcmp(arg, "unreachable") == 0)
+        return report(store_del(STORE_STATE, key), key);
+    long long code;
+    if (!whole_number(arg, true, INT32_MIN, INT32_MAX, code))
+        return usage();
+    return report(store_put(STORE_STATE, key, std::to_string(code)), key);
+}
+
+int cmd_radius(char **a) { return server_answer("sim.radius.result", a[0]); }
+int cmd_tacplus(char **a) { return server_answer("sim.tacplus.result", a[0]); }
+
 constexpr Command kCommands[] = {
     {"init", 0, cmd_init},           {"restart", 0, cmd_restart},     {"factory", 0, cmd_factory},
     {"get", 1, cmd_get},             {"set", 2, cmd_set},             {"del", 1, cmd_del},
     {"dump", 0, cmd_dump},           {"saves", 0, cmd_saves},         {"fail", 3, cmd_fail},
     {"fail-clear", 0, cmd_fail_clear}, {"state-get", 1, cmd_state_get}, {"state-set", 2, cmd_state_set},
     {"state-del", 1, cmd_state_del}, {"state-dump", 0, cmd_state_dump},
+    {"user", 3, cmd_user, 1},        {"user-del", 1, cmd_user_del},   {"login-methods", 2, cmd_login_methods},
+    {"radius", 1, cmd_radius},       {"tacplus", 1, cmd_tacplus},
 };
 
 } // namespace
@@ -156,7 +244,7 @@ int main(int argc, char **argv)
     for (const Command &c : kCommands)
         if (strcmp(c.name, argv[1]) == 0)
             cmd = &c;
-    if (!cmd || argc != 3 + cmd->args) {
+    if (!cmd || argc < 3 + cmd->args || argc > 3 + cmd->args + cmd->optional) {
         fputs(kUsage, stderr);
         return EXIT_USAGE;
     }

@@ -30,6 +30,7 @@ constexpr ResultText kResultTexts[] = {
     {SYS_ERR_FILE, "File access failed"},
     {SYS_ERR_NOT_SUPPORTED, "Not supported"},
     {SYS_ERR_STRING, "Text too long"},
+    {SYS_ERR_SERVER_UNREACHABLE, "Authentication server unreachable"},
     {SYS_ERR_HEX_STR, "Invalid hexadecimal string"},
 };
 

@@ -7,6 +7,7 @@
 
 #include "frontend/request.h"
 #include "request/cgi_internal.h"
+#include "tests/support/files.h"
 
 std::string capture_stdout(const std::function<void()> &fn)
 {
@@ -19,13 +20,8 @@ std::string capture_stdout(const std::function<void()> &fn)
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
-    std::string out;
-    lseek(fd, 0, SEEK_SET);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)n);
     close(fd);
+    std::string out = read_text(path);
     unlink(path);
     return out;
 }

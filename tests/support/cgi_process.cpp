@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/files.h"
+
 namespace {
 
 std::string percent_encode(const std::string &s)
@@ -36,14 +38,8 @@ std::string temp_body_file(const std::string &body)
     int fd = mkstemp(path);
     if (fd < 0)
         return {};
-    size_t off = 0;
-    while (off < body.size()) {
-        ssize_t n = write(fd, body.data() + off, body.size() - off);
-        if (n <= 0)
-            break;
-        off += (size_t)n;
-    }
     close(fd);
+    write_text(path, body);
     return path;
 }
 
@@ -151,30 +147,42 @@ cgi_reply run_cgi(const cgi_request &req)
     }
     unlink(report_path);
 
-    lseek(out_fd, 0, SEEK_SET);
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(out_fd, buf, sizeof buf)) > 0)
-        reply.raw.append(buf, (size_t)n);
     close(out_fd);
+    reply.raw = read_text(out_path);
     unlink(out_path);
     if (own_input)
         unlink(input.c_str());
 
-    size_t end = reply.raw.find("\r\n\r\n");
-    if (end == std::string::npos) {
-        reply.body = reply.raw;
-        return reply;
+    // The header block ends at the first empty line; lines end in CR LF or,
+    // as some commands write them, in LF alone.
+    size_t pos = 0;
+    std::vector<std::string> lines;
+    for (;;) {
+        size_t eol = reply.raw.find('\n', pos);
+        if (eol == std::string::npos) {
+            reply.body = reply.raw;
+            return reply;
+        }
+        std::string line = reply.raw.substr(pos, eol - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        pos = eol + 1;
+        if (line.empty())
+            break;
+        lines.push_back(line);
     }
     reply.has_header_block = true;
-    size_t pos = 0;
-    while (pos < end) {
-        size_t eol = reply.raw.find("\r\n", pos);
-        reply.headers.push_back(reply.raw.substr(pos, eol - pos));
-        pos = eol + 2;
-    }
-    reply.body = reply.raw.substr(end + 4);
+    reply.headers = lines;
+    reply.body = reply.raw.substr(pos);
     return reply;
+}
+
+std::string json_line(const json_t *v)
+{
+    char *s = json_dumps(v, JSON_ENCODE_ANY);
+    std::string out = s ? s : "";
+    std::free(s);
+    return out;
 }
 
 json_ref parse_json(const std::string &body)

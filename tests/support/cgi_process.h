@@ -32,7 +32,7 @@ struct cgi_request {
 struct cgi_reply {
     std::string raw;                  // all the program wrote
     std::vector<std::string> headers; // header lines, without CR LF
-    std::string body;                 // after the blank line (all of raw when there is none)
+    std::string body;                 // after the empty line (all of raw when there is none)
     bool has_header_block = false;
     int exit_status = -1;
     long max_rss_kb = 0;
@@ -48,6 +48,9 @@ cgi_request get_request(const std::string &root, const form_fields &fields);
 cgi_request multipart_request(const std::string &root, const form_fields &fields,
                               const std::vector<upload_file> &files);
 inline constexpr char TEST_BOUNDARY[] = "----webmgmtTestBoundary7MA4YWxkTrZu0gW";
+
+// The value as one line, as the program prints it.
+std::string json_line(const json_t *v);
 
 // The body parsed as JSON; a failing test assertion when it is not JSON.
 json_ref parse_json(const std::string &body);

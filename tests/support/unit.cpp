@@ -1,74 +1,28 @@
 #include "tests/support/unit.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "tests/support/run.h"
 
-test_unit::test_unit()
+test_unit::test_unit() : dir_("webmgmt-unit")
 {
-    char dir[] = "/tmp/webmgmt-unit.XXXXXX";
-    if (!mkdtemp(dir)) {
-        ADD_FAILURE() << "mkdtemp failed";
-        return;
-    }
-    root_ = dir;
-    int status = -1;
-    switchsim("init", &status);
-    EXPECT_EQ(status, 0) << "switchsim init failed for " << root_;
-}
-
-test_unit::~test_unit()
-{
-    if (!root_.empty() && !std::getenv("WEBMGMT_KEEP_UNITS")) {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-}
-
-std::string test_unit::switchsim(const std::string &args, int *status) const
-{
-    std::string cmd = std::string(WEBMGMT_SWITCHSIM_PATH) + " " + args.substr(0, args.find(' ')) + " '" + root_ +
-                      "'" + (args.find(' ') == std::string::npos ? "" : args.substr(args.find(' '))) + " 2>&1";
     std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int rc = pclose(p);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    EXPECT_EQ(switchsim("init", {}, &out), 0) << "switchsim init failed for " << root() << "\n" << out;
+}
+
+int test_unit::switchsim(const std::string &command, const std::vector<std::string> &args, std::string *out) const
+{
+    return run_switchsim(command, root(), args, out);
 }
 
 void test_unit::write_file(const std::string &system_path, const std::string &content) const
 {
-    std::filesystem::path p(path(system_path));
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
+    write_text(path(system_path), content);
 }
 
-std::string test_unit::read_file(const std::string &system_path) const
-{
-    std::ifstream f(path(system_path), std::ios::binary);
-    if (!f)
-        return "<missing>";
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+std::string test_unit::read_file(const std::string &system_path) const { return read_text(path(system_path)); }
 
 bool test_unit::exists(const std::string &system_path) const
 {

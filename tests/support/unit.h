@@ -2,20 +2,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "tests/support/files.h"
 
 class test_unit {
   public:
     test_unit();
-    ~test_unit();
-    test_unit(const test_unit &) = delete;
-    test_unit &operator=(const test_unit &) = delete;
 
-    const std::string &root() const { return root_; }
+    const std::string &root() const { return dir_.path(); }
     // The system path `path` under this unit's root.
-    std::string path(const std::string &system_path) const { return root_ + system_path; }
-    // Runs `switchsim <args…>` on this unit; returns its output, and its exit
-    // status through `status`.
-    std::string switchsim(const std::string &args, int *status = nullptr) const;
+    std::string path(const std::string &system_path) const { return root() + system_path; }
+    // Runs `switchsim COMMAND <root> ARGS…` on this unit; returns its exit
+    // status, and its standard output in `out`.
+    int switchsim(const std::string &command, const std::vector<std::string> &args = {},
+                  std::string *out = nullptr) const;
 
     void write_file(const std::string &system_path, const std::string &content) const;
     // The file's content; "<missing>" when it does not exist.
@@ -23,5 +24,5 @@ class test_unit {
     bool exists(const std::string &system_path) const;
 
   private:
-    std::string root_;
+    temp_folder dir_;
 };

@@ -1,9 +1,6 @@
 // Text and process utilities, from tables of cases.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +8,7 @@
 
 #include "frontend/process.h"
 #include "frontend/utils.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -174,19 +172,12 @@ TEST(UtilsTest, Utf8ReplaceInvalid)
 
 class FileUtilsTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        char d[] = "/tmp/webmgmt-utils.XXXXXX";
-        ASSERT_NE(mkdtemp(d), nullptr);
-        dir = d;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string dir;
+    temp_folder dir{"webmgmt-utils"};
 };
 
 TEST_F(FileUtilsTest, WriteReadAndFirstLine)
 {
-    std::string path = dir + "/f";
+    std::string path = dir.path() + "/f";
     std::string content = "first\r\nsecond\n";
     content.append(5000, 'x');
     writeFile(path.c_str(), content.data(), content.size());
@@ -196,8 +187,8 @@ TEST_F(FileUtilsTest, WriteReadAndFirstLine)
     EXPECT_EQ(line, "first\r\n");
     ASSERT_TRUE(read_first_line(path.c_str(), 3, line));
     EXPECT_EQ(line, "fir");
-    EXPECT_FALSE(read_first_line((dir + "/none").c_str(), 10, line));
-    EXPECT_EQ(read_file((dir + "/none").c_str()), nullptr);
+    EXPECT_FALSE(read_first_line((dir.path() + "/none").c_str(), 10, line));
+    EXPECT_EQ(read_file((dir.path() + "/none").c_str()), nullptr);
 }
 
 TEST(ProcessTest, RunCommandCutsOneTrailingBlank)

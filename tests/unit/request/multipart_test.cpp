@@ -130,7 +130,7 @@ TEST_P(Multipart, GivesValuesAndFiles)
             EXPECT_STREQ(got->name, f.name.c_str());
             EXPECT_STREQ(got->filename, f.filename.c_str());
             EXPECT_STREQ(got->type, f.type.c_str());
-            EXPECT_EQ(read_file(got->tmpfile), f.content);
+            EXPECT_EQ(read_text(got->tmpfile), f.content);
         }
         EXPECT_EQ(listed, expected);
         EXPECT_EQ(temp_files().size(), c.files.size()) << "temporary files besides the uploads";
@@ -168,7 +168,7 @@ void expect_both_parts(const std::string &content, size_t chunk, size_t max_read
     s_file *f = cgiGetFile(cgi.get(), "f");
     ASSERT_TRUE(t && f) << "content size " << content.size();
     EXPECT_TRUE(t == content) << "text of size " << content.size();
-    EXPECT_TRUE(read_file(f->tmpfile) == content) << "file of size " << content.size();
+    EXPECT_TRUE(read_text(f->tmpfile) == content) << "file of size " << content.size();
 }
 
 TEST_F(RequestTest, DelimiterAcrossDefaultChunkEdge)

@@ -1,40 +1,18 @@
 #include "request_test.h"
 
 #include "platform/unit_path.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
+#include "tests/support/program_root.h"
 
 namespace {
 
-// The test program's unit root, made once: unit_path() reads SWITCH_ROOT on
-// first use only.
+// The test program's unit root, made before the first unit_path().
 class unit_root_environment : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        char root[] = "/tmp/request_tests.XXXXXX";
-        ASSERT_NE(mkdtemp(root), nullptr);
-        root_ = root;
-        ASSERT_EQ(mkdir((root_ + "/tmp").c_str(), 0700), 0);
-        setenv("SWITCH_ROOT", root, 1);
-        ASSERT_EQ(unit_root(), root_);
+        const std::string &root = program_unit_root();
+        ASSERT_EQ(unit_root(), root);
     }
-    void TearDown() override
-    {
-        for (const std::string &name : temp_files())
-            unlink((temp_dir() + "/" + name).c_str());
-        rmdir((root_ + "/tmp").c_str());
-        rmdir(root_.c_str());
-    }
-
-  private:
-    std::string root_;
 };
 
 ::testing::Environment *const root_environment =
@@ -109,35 +87,7 @@ value_list values_of(s_cgi *cgi)
 
 std::string temp_dir() { return unit_path("/tmp"); }
 
-std::vector<std::string> temp_files()
-{
-    std::vector<std::string> out;
-    DIR *d = opendir(temp_dir().c_str());
-    if (!d)
-        return out;
-    while (dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            out.push_back(name);
-    }
-    closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    close(fd);
-    return out;
-}
+std::vector<std::string> temp_files() { return list_dir(temp_dir()); }
 
 void RequestTest::TearDown()
 {

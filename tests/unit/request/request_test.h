@@ -3,6 +3,7 @@
 #pragma once
 
 #include "request/cgi_internal.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,6 @@ value_list values_of(s_cgi *cgi);
 // The unit's temporary folder (SWITCH_ROOT/tmp) and the files in it.
 std::string temp_dir();
 std::vector<std::string> temp_files();
-
-std::string read_file(const std::string &path);
 
 // Names the cases of a parameterised test after their `label`.
 template <class Case>

@@ -1,5 +1,4 @@
 // Saving the running configuration, restart and factory reset.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,18 +29,6 @@ std::string config_value(const std::string &key)
 {
     std::string v;
     return store_get(STORE_CONFIG, key, v) ? v : "<absent>";
-}
-
-std::vector<std::string> folder(const std::string &path)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(path.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 } // namespace
@@ -107,7 +94,7 @@ TEST_F(Config, SaveReplacesTheFileAtOnce)
     ASSERT_EQ(cmd_conf_startupConfig_save(), SYS_ERR_OK);
     EXPECT_EQ(read_text(old_link), "mail.smtpPort 1\n");
     EXPECT_EQ(read_text(startup), "mail.smtpPort 2\n");
-    EXPECT_EQ(folder(sim_test_root() + "/mnt"), std::vector<std::string>{"startup-config"}) << "no leftovers";
+    EXPECT_EQ(list_dir(sim_test_root() + "/mnt"), std::vector<std::string>{"startup-config"}) << "no leftovers";
     EXPECT_EQ(saves(), "2");
     // An empty running configuration saves an empty file.
     ASSERT_EQ(store_clear(STORE_CONFIG), SYS_ERR_OK);

@@ -1,7 +1,4 @@
 // The unit's event log.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -53,24 +50,14 @@ TEST_F(EventLog, OneLinePerEvent)
 TEST_F(EventLog, ConcurrentProcessesNeverMixLines)
 {
     constexpr int kChildren = 4, kLines = 200;
-    std::vector<pid_t> pids;
-    for (int c = 0; c < kChildren; c++) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            std::string pad(300 + c * 50, char('a' + c));
-            int bad = 0;
-            for (int i = 0; i < kLines; i++)
-                bad += sys_log(6, 0, "child%d %d %s", c, i, pad.c_str()) != SYS_ERR_OK;
-            _exit(bad ? 1 : 0);
-        }
-        pids.push_back(pid);
-    }
-    for (pid_t pid : pids) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    std::vector<int> statuses = run_in_children(kChildren, [](int c) {
+        std::string pad(300 + c * 50, char('a' + c));
+        int bad = 0;
+        for (int i = 0; i < kLines; i++)
+            bad += sys_log(6, 0, "child%d %d %s", c, i, pad.c_str()) != SYS_ERR_OK;
+        return bad ? 1 : 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(kChildren, 0));
     std::set<std::string> expected, seen;
     for (int c = 0; c < kChildren; c++)
         for (int i = 0; i < kLines; i++)

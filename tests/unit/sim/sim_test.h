@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/run.h"
+
 // The root of this program's unit.
 const std::string &sim_test_root();
 
@@ -24,12 +27,5 @@ protected:
 // status (-1 when the child died of a signal). The child never returns into
 // the test framework.
 int run_in_child(const std::function<int()> &body);
-
-// Runs a program (argv[0] is its path) with `env` ("NAME=value") added to
-// this process's environment; returns its exit status and its standard
-// output in `out`.
-int run_program(const std::vector<std::string> &argv, std::string *out = nullptr,
-                const std::vector<std::string> &env = {});
-
-std::string read_text(const std::string &path);
-void write_text(const std::string &path, const std::string &text);
+// The same for body(0), …, body(count - 1) in as many children at once.
+std::vector<int> run_in_children(int count, const std::function<int(int)> &body);

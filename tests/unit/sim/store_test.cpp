@@ -138,26 +138,15 @@ TEST_F(Store, ConcurrentProcessesLoseNoUpdate)
     // The parent has the store open; each child must open its own.
     ASSERT_EQ(store_put(STORE_STATE, "counter", "0"), SYS_ERR_OK);
     constexpr int kChildren = 4, kRounds = 150;
-    std::vector<pid_t> pids;
-    for (int c = 0; c < kChildren; c++) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int bad = 0;
-            for (int i = 0; i < kRounds; i++) {
-                bad += increment("counter") != SYS_ERR_OK;
-                bad += store_put(STORE_CONFIG, "child." + std::to_string(c) + "." + std::to_string(i), "x") !=
-                       SYS_ERR_OK;
-            }
-            _exit(bad ? 1 : 0);
+    std::vector<int> statuses = run_in_children(kChildren, [](int c) {
+        int bad = 0;
+        for (int i = 0; i < kRounds; i++) {
+            bad += increment("counter") != SYS_ERR_OK;
+            bad += store_put(STORE_CONFIG, "child." + std::to_string(c) + "." + std::to_string(i), "x") != SYS_ERR_OK;
         }
-        pids.push_back(pid);
-    }
-    for (pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return bad ? 1 : 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(kChildren, 0));
     EXPECT_EQ(value_of(STORE_STATE, "counter"), std::to_string(kChildren * kRounds));
     EXPECT_EQ(keys_of(STORE_CONFIG, "child.").size(), size_t(kChildren * kRounds));
 }

@@ -1,8 +1,4 @@
 // The switchsim tool on units of their own.
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,25 +16,11 @@ namespace {
 
 class Switchsim : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/switchsim-test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        temp_ = dir;
-        unit_ = temp_ + "/unit";
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
-    }
     // Runs switchsim COMMAND UNIT ARGS...
     int run(const std::string &command, const std::vector<std::string> &args = {}, std::string *out = nullptr,
             const std::vector<std::string> &env = {})
     {
-        std::vector<std::string> argv = {WEBMGMT_SWITCHSIM_PATH, command, unit_};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_program(argv, out, env);
+        return run_switchsim(command, unit_, args, out, env);
     }
     std::string output(const std::string &command, const std::vector<std::string> &args = {})
     {
@@ -47,7 +29,8 @@ protected:
         return out;
     }
 
-    std::string temp_, unit_;
+    temp_folder dir_{"switchsim-test"};
+    const std::string temp_ = dir_.path(), unit_ = temp_ + "/unit";
 };
 
 } // namespace
@@ -79,10 +62,9 @@ TEST_F(Switchsim, InitResetsAnExistingUnitAndRefusesOtherFolders)
     EXPECT_FALSE(fs::exists(unit_ + "/tmp/leftover"));
 
     std::string other = temp_ + "/other";
-    fs::create_directories(other);
     write_text(other + "/precious", "keep");
     std::string out;
-    EXPECT_EQ(run_program({WEBMGMT_SWITCHSIM_PATH, "init", other}, &out), 1);
+    EXPECT_EQ(run_switchsim("init", other, {}, &out), 1);
     EXPECT_EQ(read_text(other + "/precious"), "keep");
     EXPECT_FALSE(fs::exists(other + "/var"));
 }
@@ -90,8 +72,6 @@ TEST_F(Switchsim, InitResetsAnExistingUnitAndRefusesOtherFolders)
 TEST_F(Switchsim, InitCopiesTheRootFileSystemTree)
 {
     std::string rootfs = temp_ + "/rootfs";
-    fs::create_directories(rootfs + "/www/langs");
-    fs::create_directories(rootfs + "/etc");
     write_text(rootfs + "/www/langs/en.json", "{\"hello\":\"Hello\"}");
     write_text(rootfs + "/etc/version", "overwritten by init");
     ASSERT_EQ(run("init", {}, nullptr, {"SWITCHSIM_ROOTFS=" + rootfs}), 0);
@@ -155,9 +135,7 @@ class SwitchsimOnThisUnit : public UnitTest {};
 TEST_F(SwitchsimOnThisUnit, FailRulesReachThePlatformCalls)
 {
     auto switchsim = [](const std::string &command, const std::vector<std::string> &args) {
-        std::vector<std::string> argv = {WEBMGMT_SWITCHSIM_PATH, command, sim_test_root()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_program(argv);
+        return run_switchsim(command, sim_test_root(), args);
     };
     ASSERT_EQ(switchsim("fail", {"sys_util_str2Ip", "2", "-1"}), 0);
     ASSERT_EQ(switchsim("fail", {"cfg_Mail_smtpPort_get", "1", "7"}), 0);
@@ -196,7 +174,7 @@ TEST_F(Switchsim, BadArgumentsPrintUsage)
     for (const auto &args : bad) {
         std::vector<std::string> argv = {WEBMGMT_SWITCHSIM_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        EXPECT_EQ(run_program(argv), 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(run_captured(argv), 2) << (args.empty() ? "" : args[0]);
     }
     EXPECT_EQ(output("state-dump"), "sim.saves 0\n") << "no rule was stored";
     std::string none = temp_ + "/none";
@@ -205,7 +183,7 @@ TEST_F(Switchsim, BadArgumentsPrintUsage)
     };
     for (auto argv : no_unit) {
         argv.insert(argv.begin(), WEBMGMT_SWITCHSIM_PATH);
-        EXPECT_EQ(run_program(argv), 1) << argv[1];
+        EXPECT_EQ(run_captured(argv), 1) << argv[1];
     }
     EXPECT_FALSE(fs::exists(none));
 }

@@ -1,0 +1,41 @@
+// The login session table: one JSON object in "/var/session.json" shared by
+// every request process, each member a session record under its session ID.
+// Every read-modify-write happens entirely under the file's lock.
+#pragma once
+
+#include <string>
+
+inline constexpr char SESSION_FILE[] = "/var/session.json";
+inline constexpr char SESSION_COOKIE[] = "SESSION_ID_HALVO";
+inline constexpr size_t SESSION_ID_LEN = 34; // "%d:%s": level, colon, 32 hex digits
+
+// Results besides the ones of the calls below.
+enum session_result : int {
+    SESSION_UNREADABLE = -1,
+    SESSION_EXPIRED = -8,
+    SESSION_MISSING = -10,
+};
+
+// The session ID of a cookie string: the first 34 characters of the value
+// of the first cookie named exactly SESSION_ID_HALVO; "" when there is none.
+std::string session_id_from_cookie(const char *cookie);
+
+int get_default_timeout(const char *username);
+
+int form_json_add_session(const char *path, const char *username, const char *ip, const char *id, int level,
+                          long now, int authtype);
+int form_json_check_session(const char *id, const char *username, int level);
+int form_json_update_session(const char *id, const char *ip, long now, bool refresh);
+int form_json_updatetimer_session(const char *id, const char *ip, long now, long timeout);
+int querySessionState(const char *cookie, const char *ip);
+int form_json_delete_session(const char *cookie, const char *ip);
+void removeSessionByName(const char *username);
+int check_userlevel(const char *cookie);
+// The user name of the request's session (HTTP_COOKIE), newly allocated; the
+// caller frees it. nullptr without a session.
+char *get_current_user();
+int cookie_refresh(const char *cookie, const char *ip, int refresh);
+
+// Refreshes the session of `id` and gives its level in one pass: the level
+// (1, 4 or 7) or a negative result as form_json_update_session's.
+int session_refresh_level(const char *id, long now);

@@ -1,0 +1,497 @@
+// Authentication on the simulated unit (platform/aaa.h).
+//
+// Running configuration:
+//   aaa.login.line.N     login method list of access line N, "2,5,6"
+//                        (absent: local only)
+//   user.S.name          account of slot S: user name,
+//   user.S.privilege     privilege (-1: a slot emptied on purpose),
+//   user.S.hash          salted SHA-512 crypt hash of the password (absent:
+//                        no password)
+// While no "user." key is stored at all (a factory-fresh unit), slot 0 holds
+// the account "admin", privilege 15, whose password is the setting
+// cfg_sys_factoryAdminPassword_get. The first account written stores that
+// account along, so it then stays as it was.
+//
+// Hardware model (state):
+//   sim.radius.result    the answer of the RADIUS server,
+//   sim.tacplus.result   the answer of the TACACS+ server (absent: the server
+//                        cannot be reached)
+#include "platform/aaa.h"
+
+#include <crypt.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sal.h"
+#include "platform/types.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+
+namespace {
+
+constexpr char kLineKey[] = "aaa.login.line.";
+constexpr char kUserPrefix[] = "user.";
+constexpr char kRadiusKey[] = "sim.radius.result";
+constexpr char kTacplusKey[] = "sim.tacplus.result";
+constexpr char kFactoryUser[] = "admin";
+constexpr int32_t kFactoryPrivilege = 15;
+constexpr int32_t kMaxPrivilege = 15;
+constexpr size_t kMaxText = 32; // user names and passwords
+constexpr int32_t kSeverityNotice = 5;
+constexpr int32_t kCategorySnmp = 10; // row of text_category
+
+// The key and factory value of the factory password, from its settings row.
+struct TextSetting {
+    const char *getter, *key, *def;
+};
+constexpr TextSetting kTextSettings[] = {
+#define SETTING_INT(scope, type, get, set, key, def)
+#define SETTING_TEXT(scope, size, get, set, key, def) {#get, key, def},
+#include "platform/settings.def"
+#undef SETTING_INT
+#undef SETTING_TEXT
+};
+constexpr TextSetting factory_password_setting()
+{
+    for (const TextSetting &s : kTextSettings)
+        if (std::string_view(s.getter) == "cfg_sys_factoryAdminPassword_get")
+            return s;
+    return {nullptr, nullptr, nullptr};
+}
+constexpr TextSetting kFactoryPassword = factory_password_setting();
+static_assert(kFactoryPassword.key != nullptr);
+
+// Opens the store (so stored failure rules apply), then the failure check.
+int32_t enter(const char *function)
+{
+    store_open();
+    return sim_fail_check(function);
+}
+
+// ---- Passwords ------------------------------------------------------------
+
+struct CryptData {
+    std::unique_ptr<crypt_data> data = std::make_unique<crypt_data>(); // zeroed
+    ~CryptData() { explicit_bzero(data.get(), sizeof *data); }
+};
+
+// A new salted hash of `password` in `out`.
+bool make_hash(const char *password, std::string &out)
+{
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn("$6$", 0, nullptr, 0, setting, sizeof setting))
+        return false;
+    CryptData cd;
+    const char *hash = crypt_rn(password, setting, cd.data.get(), int(sizeof *cd.data));
+    if (!hash || hash[0] != '$')
+        return false;
+    out = hash;
+    return true;
+}
+
+// Compares in time that depends on the lengths only.
+bool same_text(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        diff |= (unsigned char)(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+bool hash_matches(const char *password, const std::string &hash)
+{
+    CryptData cd;
+    const char *again = crypt_rn(password, hash.c_str(), cd.data.get(), int(sizeof *cd.data));
+    return again && same_text(again, hash);
+}
+
+// The factory password in `out`: the setting's current value, read here
+// without its getter so that failure rules for the getter reach only the
+// callers of the getter.
+int32_t factory_password(std::string &out)
+{
+    int32_t rc = store_lookup(STORE_CONFIG, kFactoryPassword.key, out);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND) {
+        out = kFactoryPassword.def;
+        rc = SYS_ERR_OK;
+    }
+    return rc;
+}
+
+int32_t factory_hash(std::string &out)
+{
+    std::string password;
+    int32_t rc = factory_password(password);
+    if (rc == SYS_ERR_OK && !make_hash(password.c_str(), out))
+        rc = SYS_ERR_FAILED;
+    explicit_bzero(password.data(), password.size());
+    return rc;
+}
+
+// ---- Accounts -------------------------------------------------------------
+
+struct Account {
+    std::string name;
+    int32_t privilege = -1; // negative: empty slot
+    bool has_password = false;
+    bool factory = false; // the factory admin of a fresh unit: hash made on demand
+    std::string hash;
+};
+struct Accounts {
+    bool stored = false; // some "user." key exists
+    Account slot[SYS_LOCAL_USER_SLOTS];
+};
+
+bool parse_int(std::string_view s, int32_t lo, int32_t hi, int32_t &out)
+{
+    bool neg = !s.empty() && s[0] == '-';
+    std::string_view digits = neg ? s.substr(1) : s;
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    int64_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    v = neg ? -v : v;
+    if (v < lo || v > hi)
+        return false;
+    out = int32_t(v);
+    return true;
+}
+
+std::string user_key(int32_t slot, const char *field)
+{
+    return kUserPrefix + std::to_string(slot) + "." + field;
+}
+
+// The accounts from the "user." entries of the running configuration.
+void parse_accounts(const std::vector<StoreEntry> &entries, Accounts &out)
+{
+    out = Accounts{};
+    out.stored = !entries.empty();
+    if (!out.stored) {
+        Account &admin = out.slot[0];
+        admin.name = kFactoryUser;
+        admin.privilege = kFactoryPrivilege;
+        admin.has_password = admin.factory = true;
+        return;
+    }
+    for (const StoreEntry &e : entries) {
+        std::string_view rest = std::string_view(e.key).substr(sizeof kUserPrefix - 1);
+        size_t dot = rest.find('.');
+        int32_t slot;
+        if (dot == std::string_view::npos || !parse_int(rest.substr(0, dot), 0, SYS_LOCAL_USER_SLOTS - 1, slot))
+            continue;
+        Account &a = out.slot[slot];
+        std::string_view field = rest.substr(dot + 1);
+        if (field == "name")
+            a.name = e.value;
+        else if (field == "privilege" && !parse_int(e.value, 0, kMaxPrivilege, a.privilege))
+            a.privilege = -1;
+        else if (field == "hash") {
+            a.hash = e.value;
+            a.has_password = true;
+        }
+    }
+    for (Account &a : out.slot)
+        if (a.name.empty() || a.privilege < 0)
+            a = Account{};
+}
+
+int32_t load_accounts(Accounts &out)
+{
+    std::vector<StoreEntry> entries;
+    int32_t rc = store_list(STORE_CONFIG, kUserPrefix, entries);
+    if (rc == SYS_ERR_OK)
+        parse_accounts(entries, out);
+    return rc;
+}
+
+bool slot_valid(int32_t slot) { return slot >= 0 && slot < SYS_LOCAL_USER_SLOTS; }
+
+bool name_valid(const char *name)
+{
+    size_t n = strnlen(name, kMaxText + 1);
+    if (n == 0 || n > kMaxText)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if ((unsigned char)name[i] < 0x20 || name[i] == 0x7f)
+            return false;
+    return true;
+}
+
+void put_account(StoreWrite &w, int32_t slot, const Account &a)
+{
+    w.del_prefix(STORE_CONFIG, user_key(slot, ""));
+    w.put(STORE_CONFIG, user_key(slot, "privilege"), std::to_string(a.privilege));
+    if (a.privilege < 0)
+        return;
+    w.put(STORE_CONFIG, user_key(slot, "name"), a.name);
+    if (a.has_password)
+        w.put(STORE_CONFIG, user_key(slot, "hash"), a.hash);
+}
+
+// Replaces the account of `slot` by `account` (privilege -1: empties it).
+// `keep_password`: the slot keeps its password.
+int32_t write_account(int32_t slot, Account account, bool keep_password)
+{
+    // The factory admin's hash is made before the transaction, as making it
+    // reads the store.
+    std::string admin_hash;
+    Accounts before;
+    if (int32_t rc = load_accounts(before))
+        return rc;
+    if (!before.stored)
+        if (int32_t rc = factory_hash(admin_hash))
+            return rc;
+
+    StoreWrite w;
+    std::vector<StoreEntry> entries;
+    w.list(STORE_CONFIG, kUserPrefix, entries);
+    Accounts now;
+    parse_accounts(entries, now);
+    if (!now.stored && admin_hash.empty())
+        return SYS_ERR_FAILED; // the factory state came back meanwhile; rare, just retry
+    if (!now.stored)
+        now.slot[0].hash = admin_hash;
+    if (account.privilege >= 0)
+        for (int32_t s = 0; s < SYS_LOCAL_USER_SLOTS; s++)
+            if (s != slot && now.slot[s].name == account.name)
+                return SYS_ERR_ENTRY_EXIST;
+    if (keep_password) {
+        if (!now.slot[slot].has_password)
+            return SYS_ERR_INPUT;
+        account.has_password = true;
+        account.hash = now.slot[slot].hash;
+    }
+    if (!now.stored && slot != 0)
+        put_account(w, 0, now.slot[0]);
+    put_account(w, slot, account);
+    return w.commit();
+}
+
+int32_t user_get(const char *function, int32_t slot, sys_local_user_t *record)
+{
+    if (int32_t rc = enter(function))
+        return rc;
+    if (!slot_valid(slot))
+        return SYS_ERR_OUT_OF_RANGE;
+    if (!record)
+        return SYS_ERR_NULL_POINTER;
+    Accounts accounts;
+    if (int32_t rc = load_accounts(accounts))
+        return rc;
+    const Account &a = accounts.slot[slot];
+    memset(record, 0, sizeof *record);
+    memcpy(record->username, a.name.data(), a.name.size() < kMaxText ? a.name.size() : kMaxText);
+    record->privilege = a.privilege;
+    record->password_kind = a.has_password ? SYS_PASSWORD_HASH : SYS_PASSWORD_NONE;
+    return SYS_ERR_OK;
+}
+
+// ---- Login method lists ----------------------------------------------------
+
+bool method_known(int32_t code)
+{
+    switch (code) {
+    case AAA_METHOD_EMPTY:
+    case AAA_METHOD_NONE:
+    case AAA_METHOD_LOCAL:
+    case AAA_METHOD_ENABLE:
+    case AAA_METHOD_RADIUS:
+    case AAA_METHOD_TACACS:
+        return true;
+    }
+    return false;
+}
+
+bool methods_valid(const int32_t *list)
+{
+    for (int i = 0; i < AAA_METHOD_LIST_LEN; i++)
+        if (!method_known(list[i]))
+            return false;
+    return true;
+}
+
+bool parse_methods(std::string_view text, int32_t *list)
+{
+    int32_t parsed[AAA_METHOD_LIST_LEN] = {};
+    for (int i = 0; !text.empty(); i++) {
+        size_t comma = text.find(',');
+        if (i == AAA_METHOD_LIST_LEN || !parse_int(text.substr(0, comma), 0, INT32_MAX, parsed[i]))
+            return false;
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    if (!methods_valid(parsed))
+        return false;
+    memcpy(list, parsed, sizeof parsed);
+    return true;
+}
+
+// ---- Servers ----------------------------------------------------------------
+
+int32_t server_answer(const char *function, const char *key, const char *username, const char *password)
+{
+    if (int32_t rc = enter(function))
+        return rc;
+    if (!username || !password)
+        return SYS_ERR_NULL_POINTER;
+    std::string text;
+    int32_t code;
+    if (!store_get(STORE_STATE, key, text) || !parse_int(text, INT32_MIN, INT32_MAX, code))
+        return SYS_ERR_SERVER_UNREACHABLE;
+    return code;
+}
+
+} // namespace
+
+int32_t sal_aaa_loginAuthTypePrio_get(int32_t line, int32_t list[AAA_METHOD_LIST_LEN])
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (line < 0 || line >= AAA_LINE_COUNT)
+        return SYS_ERR_OUT_OF_RANGE;
+    if (!list)
+        return SYS_ERR_NULL_POINTER;
+    std::string text;
+    int32_t rc = store_lookup(STORE_CONFIG, kLineKey + std::to_string(line), text);
+    if (rc == SYS_ERR_OK && parse_methods(text, list))
+        return SYS_ERR_OK;
+    if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
+        return rc;
+    for (int i = 0; i < AAA_METHOD_LIST_LEN; i++)
+        list[i] = i == 0 ? AAA_METHOD_LOCAL : AAA_METHOD_EMPTY;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_aaa_loginAuthTypePrio_set(int32_t line, const int32_t list[AAA_METHOD_LIST_LEN])
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (line < 0 || line >= AAA_LINE_COUNT)
+        return SYS_ERR_OUT_OF_RANGE;
+    if (!list)
+        return SYS_ERR_NULL_POINTER;
+    if (!methods_valid(list))
+        return SYS_ERR_INPUT;
+    // Up to the last entry that is not empty, at least one.
+    int n = AAA_METHOD_LIST_LEN;
+    while (n > 1 && list[n - 1] == AAA_METHOD_EMPTY)
+        n--;
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += (i ? "," : "") + std::to_string(list[i]);
+    return store_put(STORE_CONFIG, kLineKey + std::to_string(line), text);
+}
+
+int32_t sal_aaa_localLoginUsername_authen(const char *username, int32_t *index)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!username || !index)
+        return SYS_ERR_NULL_POINTER;
+    Accounts accounts;
+    if (int32_t rc = load_accounts(accounts))
+        return rc;
+    for (int32_t s = 0; s < SYS_LOCAL_USER_SLOTS; s++) {
+        if (accounts.slot[s].privilege >= 0 && accounts.slot[s].name == username) {
+            *index = s;
+            return SYS_ERR_OK;
+        }
+    }
+    return SYS_ERR_ENTRY_NOT_FOUND;
+}
+
+int32_t sal_aaa_localLoginPassword_authen(int32_t index, const char *password, int32_t *privilege)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!slot_valid(index))
+        return SYS_ERR_OUT_OF_RANGE;
+    if (!password || !privilege)
+        return SYS_ERR_NULL_POINTER;
+    Accounts accounts;
+    if (int32_t rc = load_accounts(accounts))
+        return rc;
+    Account &a = accounts.slot[index];
+    if (a.privilege < 0)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    if (a.factory)
+        if (int32_t rc = factory_hash(a.hash))
+            return rc;
+    bool right = a.has_password ? hash_matches(password, a.hash) : password[0] == '\0';
+    if (!right)
+        return SYS_ERR_FAILED;
+    *privilege = a.privilege;
+    return SYS_ERR_OK;
+}
+
+int32_t cfg_sys_localUser_get(int32_t index, sys_local_user_t *record) { return user_get(__func__, index, record); }
+
+int32_t sal_sys_localUser_get(int32_t slot, sys_local_user_t *record) { return user_get(__func__, slot, record); }
+
+int32_t sal_sys_localUser_set(int32_t slot, const sys_local_user_t *record)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!slot_valid(slot))
+        return SYS_ERR_OUT_OF_RANGE;
+    if (!record)
+        return SYS_ERR_NULL_POINTER;
+    if (record->privilege < 0 || record->privilege > kMaxPrivilege)
+        return SYS_ERR_OUT_OF_RANGE;
+    if (!name_valid(record->username))
+        return SYS_ERR_INPUT;
+    Account a;
+    a.name = record->username;
+    a.privilege = record->privilege;
+    switch (record->password_kind) {
+    case SYS_PASSWORD_NONE:
+    case SYS_PASSWORD_HASH:
+        break;
+    case SYS_PASSWORD_PLAIN:
+        if (strnlen(record->password, kMaxText + 1) > kMaxText)
+            return SYS_ERR_STRING;
+        if (!make_hash(record->password, a.hash))
+            return SYS_ERR_FAILED;
+        a.has_password = true;
+        break;
+    default:
+        return SYS_ERR_INPUT;
+    }
+    return write_account(slot, a, record->password_kind == SYS_PASSWORD_HASH);
+}
+
+int32_t sal_sys_localUser_del(int32_t slot)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!slot_valid(slot))
+        return SYS_ERR_OUT_OF_RANGE;
+    return write_account(slot, Account{}, false);
+}
+
+int32_t sal_aaa_radiusLoginUsername_authen(const char *username, const char *password)
+{
+    return server_answer(__func__, kRadiusKey, username, password);
+}
+
+int32_t sal_aaa_tacplusLogin_authen_quelmar(const char *username, const char *password)
+{
+    return server_answer(__func__, kTacplusKey, username, password);
+}
+
+int32_t sal_snmp_authenticationFailure_send(void)
+{
+    if (int32_t rc = sim_fail_check(__func__))
+        return rc;
+    return sys_log(kSeverityNotice, kCategorySnmp, "authentication failure notification sent");
+}

@@ -1,0 +1,322 @@
+// Logins as the browser makes them, the session table they leave behind, and
+// the commands that check, refresh, time out and end a session.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/cgi_process.h"
+#include "tests/support/login_client.h"
+#include "tests/support/unit.h"
+
+namespace {
+
+constexpr char HTML[] = "Content-type: text/html";
+constexpr char FACTORY_PASSWORD[] = "tkbxv";
+
+class SessionTest : public ::testing::Test {
+  protected:
+    test_unit unit;
+
+    // The unit's clock, in whole seconds since it started.
+    void set_clock(long seconds)
+    {
+        unlink(unit.path("/proc/uptime").c_str());
+        unit.write_file("/proc/uptime", std::to_string(seconds) + ".42 1.00\n");
+    }
+    json_ref sessions() { return parse_json(unit.read_file("/var/session.json")); }
+    json_t *record_of(const json_ref &table, const std::string &cookie)
+    {
+        return json_object_get(table.get(), cookie.substr(cookie.find('=') + 1).c_str());
+    }
+    cgi_reply send(const std::string &cookie, const form_fields &form)
+    {
+        return run_cgi(session_request(unit.root(), cookie, form));
+    }
+    // The status of a command that needs a level of 1: the caller's session
+    // as the page frame sees it.
+    long long level_status(const std::string &cookie)
+    {
+        cgi_reply r = send(cookie, {{"action", "error_code_get_message"}, {"config", "x"}, {"section_name", "y"}});
+        json_ref v = parse_json(r.body);
+        return json_integer_value(json_object_get(json_object_get(v.get(), "response"), "status"));
+    }
+    void user(const std::string &slot, const std::string &name, const std::string &privilege,
+              const std::string &password)
+    {
+        ASSERT_EQ(unit.switchsim("user", {slot, name, privilege, password}), 0);
+    }
+};
+
+TEST_F(SessionTest, EncryptedLoginOfTheFactoryAdministrator)
+{
+    set_clock(1000);
+    login_result r = browser_login(unit.root(), "admin", FACTORY_PASSWORD);
+    ASSERT_EQ(r.reply.headers.size(), 3u) << r.reply.raw;
+    EXPECT_EQ(r.reply.headers[0], "Expires: Mon, 26 Jul 1997 05:00:00 GMT");
+    EXPECT_EQ(r.reply.headers[1], "Cache-Control: no-cache, must-revalidate");
+    EXPECT_EQ(r.reply.headers[2], "Set-Cookie: " + r.cookie + ";path=/");
+    EXPECT_EQ(r.reply.body, "2,admin");
+    // A fresh random ID: level, colon, 32 upper-case hexadecimal digits.
+    EXPECT_THAT(r.cookie, ::testing::MatchesRegex("SESSION_ID_HALVO=7:[0-9A-F]{32}"));
+
+    json_ref table = sessions();
+    ASSERT_EQ(json_object_size(table.get()), 1u);
+    EXPECT_EQ(json_line(record_of(table, r.cookie)),
+              R"({"username": "admin", "ip": "127.0.0.1", "level": 7, "lasttime": 1000, "starttime": 1000, "updatetime": 30, "authtype": 2})");
+    EXPECT_EQ(unit.read_file("/tmp/is_default_pw"), "1\n");
+    EXPECT_FALSE(unit.exists("/tmp/rsa/private_key_" + r.key_id)); // a key serves one login
+    EXPECT_NE(unit.read_file("/var/log/eventlog").find("Successful login through Web [Username: admin],[IP: 127.0.0.1]"),
+              std::string::npos);
+    EXPECT_EQ(level_status(r.cookie), 0);
+
+    // The same key cannot log in twice.
+    cgi_request again = get_request(unit.root(), encrypted_login_form(unit.root(), "admin", FACTORY_PASSWORD));
+    cgi_reply first = run_cgi(again);
+    EXPECT_EQ(first.body, "2,admin");
+    EXPECT_EQ(run_cgi(again).raw, "");
+}
+
+TEST_F(SessionTest, PlainLoginAndTheLevels)
+{
+    user("1", "oper", "7", "secret1");
+    user("2", "guest", "1", "secret2");
+    ASSERT_EQ(unit.switchsim("set", {"sys.factoryAdminPassword", "other"}), 0);
+    struct {
+        const char *user, *password, *body, *level;
+    } cases[] = {
+        {"admin", FACTORY_PASSWORD, "2,admin", "7:"},
+        {"oper", "secret1", "2,user", "1:"}, // privilege 7 is not the administrator group
+        {"guest", "secret2", "2,user", "1:"},
+    };
+    for (const auto &c : cases) {
+        cgi_reply r = run_cgi(get_request(
+            unit.root(), {{"action", "login"}, {"formusername", base64(c.user)}, {"formpassword", base64(c.password)}}));
+        EXPECT_EQ(r.body, c.body) << c.user;
+        EXPECT_EQ(cookie_of(r).substr(17, 2), c.level) << c.user;
+    }
+}
+
+TEST_F(SessionTest, RefusedLogins)
+{
+    user("1", "oper", "15", "secret1");
+    constexpr char COOKIE[] = "Expires: Mon, 26 Jul 1997 05:00:00 GMT";
+    struct {
+        const char *name, *methods, *radius, *tacplus, *user, *password, *first_header, *body;
+    } cases[] = {
+        {"wrong local password, RADIUS after it", "2,5", "0", "", "admin", "bad", HTML, "0,nil"},
+        {"unknown local user, RADIUS admits", "2,5", "0", "", "nobody", "pw", COOKIE, "5,admin"},
+        {"RADIUS rejects", "5,2", "289", "", "admin", FACTORY_PASSWORD, HTML, "0,nil"},
+        {"RADIUS unreachable goes on", "5,2", "unreachable", "", "admin", FACTORY_PASSWORD, COOKIE, "2,admin"},
+        {"TACACS+ refuses (56)", "6,2", "", "56", "admin", FACTORY_PASSWORD, HTML, "0,nil"},
+        {"TACACS+ refuses (57)", "6,2", "", "57", "admin", FACTORY_PASSWORD, HTML, "0,nil"},
+        {"TACACS+ admits", "6", "", "0", "someone", "pw", COOKIE, "6,admin"},
+        {"none first admits without a session", "1,2", "", "", "x", "y", HTML, "0,"},
+        {"none later admits", "2,1", "", "", "nobody", "pw", COOKIE, "1,admin"},
+        // The empty entries after it are tried too, and name the method.
+        {"list exhausted", "2", "", "", "nobody", "pw", HTML, "0,nil"},
+        {"list of six exhausted", "2,5,5,5,5,2", "unreachable", "", "nobody", "pw", HTML, "2,nil"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(unit.switchsim("login-methods", {"3", c.methods}), 0) << c.name;
+        if (*c.radius) {
+            ASSERT_EQ(unit.switchsim("radius", {c.radius}), 0);
+        }
+        if (*c.tacplus) {
+            ASSERT_EQ(unit.switchsim("tacplus", {c.tacplus}), 0);
+        }
+        cgi_reply r = run_cgi(get_request(
+            unit.root(), {{"action", "login"}, {"formusername", base64(c.user)}, {"formpassword", base64(c.password)}}));
+        ASSERT_FALSE(r.headers.empty()) << c.name << ": " << r.raw;
+        EXPECT_EQ(r.headers[0], c.first_header) << c.name;
+        EXPECT_EQ(r.body, c.body) << c.name;
+    }
+    // HTTPS logins follow the list of their own line.
+    ASSERT_EQ(unit.switchsim("login-methods", {"4", "1"}), 0);
+    cgi_request req = get_request(unit.root(), {{"action", "login"}, {"formusername", base64("a")}, {"formpassword", base64("b")}});
+    req.env.push_back("HTTPS=on");
+    EXPECT_EQ(run_cgi(req).body, "0,");
+    const std::string log = unit.read_file("/var/log/eventlog");
+    EXPECT_NE(log.find("Login failed through Web [Username: admin],[IP: 127.0.0.1]"), std::string::npos);
+    EXPECT_NE(log.find("SNMP authentication failure"), std::string::npos);
+}
+
+TEST_F(SessionTest, MalformedLoginsWriteNothing)
+{
+    std::string key;
+    form_fields good = encrypted_login_form(unit.root(), "admin", FACTORY_PASSWORD, &key);
+    struct {
+        const char *name, *field, *value;
+    } cases[] = {
+        {"key ID of 29 digits", "keyPath", "0123456789abcdef0123456789abc"},
+        {"key ID of 31 digits", "keyPath", "0123456789abcdef0123456789abcde"},
+        {"not hexadecimal", "keyPath", "0123456789abcdef0123456789abcg"},
+        {"shell characters", "loginUser", "YWRt;aW4="},
+        {"quote", "loginPwd", "x'y"},
+        {"a key that does not exist", "keyPath", "0123456789ABCDEF0123456789ABCD"},
+    };
+    for (const auto &c : cases) {
+        form_fields form = good;
+        for (auto &[name, value] : form)
+            if (name == c.field)
+                value = c.value;
+        cgi_reply r = run_cgi(get_request(unit.root(), form));
+        EXPECT_EQ(r.raw, "") << c.name;
+        EXPECT_EQ(r.exit_status, 0) << c.name;
+    }
+    EXPECT_EQ(run_cgi(get_request(unit.root(), {{"action", "login"}, {"formusername", base64("admin")}})).raw, "");
+    EXPECT_EQ(json_object_size(sessions().get()), 0u);
+    // A control character in a refused user name does not reach the log as one.
+    cgi_reply r = run_cgi(get_request(
+        unit.root(), {{"action", "login"}, {"formusername", base64("ev\nil")}, {"formpassword", base64("x")}}));
+    EXPECT_EQ(r.body, "0,nil");
+    EXPECT_NE(unit.read_file("/var/log/eventlog").find("[Username: ev il]"), std::string::npos);
+}
+
+TEST_F(SessionTest, ExpiryAndRefresh)
+{
+    set_clock(100);
+    std::string cookie = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    set_clock(130); // lasttime + updatetime: still alive, and refreshed
+    EXPECT_EQ(level_status(cookie), 0);
+    EXPECT_EQ(json_integer_value(json_object_get(record_of(sessions(), cookie), "lasttime")), 130);
+    set_clock(160);
+    // Polling neither refreshes nor removes the session.
+    EXPECT_EQ(send(cookie, {{"action", "polling_session"}}).body,
+              R"({"response": {"status": 0, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+    set_clock(161);
+    EXPECT_EQ(send(cookie, {{"action", "polling_session"}}).body,
+              R"({"response": {"status": -10, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+    EXPECT_EQ(json_integer_value(json_object_get(record_of(sessions(), cookie), "lasttime")), 130);
+    EXPECT_EQ(level_status(cookie), -1); // expired: deleted by the refresh
+    EXPECT_EQ(json_object_size(sessions().get()), 0u);
+    EXPECT_EQ(level_status(""), -10);
+}
+
+TEST_F(SessionTest, IdleTimeOut)
+{
+    set_clock(100);
+    std::string cookie = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    struct {
+        const char *value;
+        long long stored;
+        long clock_after;
+        long long status_after;
+    } cases[] = {
+        {"0", 0, 1000000, 0},                 // never expires
+        {"abc", 0, 2000000, 0},               // not a number: 0
+        {"2147483647", 2147483647, 3000000, 0}, // no overflow of lasttime + updatetime
+        {"60", 60, 3000061, -1},
+    };
+    long clock = 100;
+    for (const auto &c : cases) {
+        cgi_reply r = send(cookie, {{"action", "set_timeout"}, {"session_time", c.value}});
+        EXPECT_EQ(r.body, R"({"response": {"status": 0, "startRows": 0, "endRows": 0, "totalRows": 0}})") << c.value;
+        EXPECT_EQ(json_integer_value(json_object_get(record_of(sessions(), cookie), "updatetime")), c.stored);
+        clock = c.clock_after;
+        set_clock(clock);
+        EXPECT_EQ(level_status(cookie), c.status_after) << c.value;
+    }
+    EXPECT_EQ(send(cookie, {{"action", "set_timeout"}, {"session_time", "5"}}).body,
+              R"({"response": {"status": -10, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+    EXPECT_EQ(send("", {{"action", "set_timeout"}, {"session_time", "5"}}).body,
+              R"({"response": {"status": -10, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+}
+
+TEST_F(SessionTest, OneSessionPerUserAndLogout)
+{
+    user("1", "oper", "15", "secret1");
+    std::string first = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    std::string other = browser_login(unit.root(), "oper", "secret1").cookie;
+
+    // With its own live cookie the same user keeps the session.
+    login_result same = browser_login(unit.root(), "admin", FACTORY_PASSWORD, {"HTTP_COOKIE=" + first});
+    EXPECT_EQ(same.reply.raw, std::string(HTML) + "\r\n\r\n2,admin");
+    EXPECT_EQ(level_status(first), 0);
+
+    // From another browser the first session goes.
+    std::string second = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(level_status(first), -1);
+    EXPECT_EQ(level_status(second), 0);
+    EXPECT_EQ(level_status(other), 0);
+
+    cgi_reply out = send("lang=en; " + second, {{"action", "logout"}});
+    EXPECT_EQ(out.raw, "Set-Cookie: SESSION_ID_HALVO=null;path=/\n\n"
+                       R"({"response": {"status": 0, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+    EXPECT_EQ(level_status(second), -1);
+    EXPECT_EQ(level_status(other), 0);
+    EXPECT_EQ(json_object_size(sessions().get()), 1u);
+}
+
+TEST_F(SessionTest, CookieIsFoundByItsExactName)
+{
+    std::string cookie = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    const std::string id = cookie.substr(cookie.find('=') + 1);
+    struct {
+        std::string header;
+        long long status;
+    } cases[] = {
+        {cookie, 0},
+        {"a=1;  " + cookie + " ; b=2", 0},
+        {"XSESSION_ID_HALVO=" + id, -1},
+        {"other=SESSION_ID_HALVO=" + id, -1},
+        {"SESSION_ID_HALVO=bad; " + cookie, -1}, // the first one counts
+        {cookie + "; SESSION_ID_HALVO=bad", 0},
+        {"SESSION_ID_HALVO=" + id.substr(0, 20), -1},
+        {"lang=en", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(level_status(c.header), c.status) << c.header;
+}
+
+TEST_F(SessionTest, DefaultPasswordFlagAndNotices)
+{
+    std::string cookie = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    EXPECT_EQ(send(cookie, {{"action", "is_default_pw"}}).raw, "Content-type: text/plain\r\n\r\n1");
+    EXPECT_EQ(send("", {{"action", "is_default_pw"}}).raw, "Content-type: text/plain\r\n\r\n0");
+    EXPECT_EQ(send("", {{"action", "get_validation_code"}}).raw, "Content-type: text/plain\r\n\r\ndisable");
+
+    unit.write_file("/tmp/web_msg_notify", "Firmware 1.0.0.2 is available\nPort 3 is down\n");
+    EXPECT_EQ(send(cookie, {{"action", "polling_session"}, {"notify", "enabled"}}).body,
+              R"({"response": {"status": 0, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+    EXPECT_EQ(send(cookie, {{"action", "polling_session"}, {"notify", "enable"}}).body,
+              R"({"response": {"data": [{"label": "Firmware 1.0.0.2 is available<br/>Port 3 is down<br/>"}], "status": 4, "startRows": 0, "endRows": 1, "totalRows": 1}})");
+    EXPECT_FALSE(unit.exists("/tmp/web_msg_notify"));
+}
+
+TEST_F(SessionTest, ConcurrentLoginsAndRequestsLoseNoSession)
+{
+    constexpr int USERS = 8, REQUESTS = 50;
+    for (int i = 1; i < USERS; ++i)
+        user(std::to_string(i), "user" + std::to_string(i), "15", "pw" + std::to_string(i));
+    std::vector<pid_t> children;
+    for (int i = 0; i < USERS; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::string name = i == 0 ? "admin" : "user" + std::to_string(i);
+            std::string pw = i == 0 ? FACTORY_PASSWORD : "pw" + std::to_string(i);
+            cgi_reply r = run_cgi(get_request(
+                unit.root(), {{"action", "login"}, {"formusername", base64(name)}, {"formpassword", base64(pw)}}));
+            std::string cookie = cookie_of(r);
+            int bad = cookie.empty();
+            for (int k = 0; k < REQUESTS && !bad; ++k)
+                bad = level_status(cookie) != 0;
+            _exit(bad);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    json_ref table = sessions();
+    EXPECT_EQ(json_object_size(table.get()), size_t(USERS));
+}
+
+} // namespace
