@@ -2,9 +2,6 @@
 
 #include "frontend/utils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,22 +25,7 @@ bool json_write_file(const json_t *v, const std::string &real_path, unsigned mod
     char *text = json_dumps(v, 0);
     if (!text)
         return false;
-    std::string tmp = real_path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    bool ok = fd >= 0;
-    if (ok) {
-        size_t len = std::strlen(text), off = 0;
-        while (ok && off < len) {
-            ssize_t n = write(fd, text + off, len - off);
-            ok = n > 0;
-            off += ok ? size_t(n) : 0;
-        }
-        ok = fchmod(fd, mode) == 0 && ok;
-        ok = close(fd) == 0 && ok;
-        ok = ok && rename(tmp.c_str(), real_path.c_str()) == 0;
-        if (!ok)
-            unlink(tmp.c_str());
-    }
+    bool ok = write_file_atomic(real_path, text, mode);
     std::free(text);
     return ok;
 }

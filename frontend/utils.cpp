@@ -1,6 +1,7 @@
 #include "frontend/utils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -280,6 +281,40 @@ void writeFile(const char *path, const void *bytes, size_t count)
         std::fputs("Failed to write file\n", stderr);
         std::exit(1);
     }
+}
+
+bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode)
+{
+    std::string tmp = real_path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t off = 0; ok && off < data.size();) {
+        ssize_t n = write(fd, data.data() + off, data.size() - off);
+        ok = n > 0;
+        off += ok ? size_t(n) : 0;
+    }
+    ok = fchmod(fd, mode) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(tmp.c_str(), real_path.c_str()) == 0;
+    if (!ok)
+        unlink(tmp.c_str());
+    return ok;
+}
+
+bool read_whole_file(const std::string &real_path, std::string &out)
+{
+    int fd = open(real_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    out.clear();
+    char buf[16384];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    close(fd);
+    return n == 0;
 }
 
 long get_uptime()

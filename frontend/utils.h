@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // The whole stream as a zero-terminated buffer; nullptr when memory fails.
 char *slurp(FILE *stream);
@@ -50,6 +51,14 @@ size_t calcDecodeLength(const char *b64, size_t len);
 // Writes count bytes to the file at `path` (a real path); ends the process on
 // failure.
 void writeFile(const char *path, const void *bytes, size_t count);
+
+// Replaces the file at `real_path` with `data` through a temporary file in
+// the same folder: readers see the old or the new file, never a part. False
+// when it cannot be written (the old file then stays).
+bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode = 0600);
+
+// The whole file at `real_path` into `out`; false when it cannot be read.
+bool read_whole_file(const std::string &real_path, std::string &out);
 
 // Whole seconds since the unit started; 0 when unknown.
 long get_uptime();

@@ -7,6 +7,7 @@
 #include "frontend/utils.h"
 #include "platform/jsonlib.h"
 #include "platform/unit_path.h"
+#include "session/json_scan.h"
 
 namespace {
 
@@ -67,6 +68,108 @@ std::string trim(std::string s)
     return s;
 }
 
+// The table as text, under the file's lock, for the requests that look at
+// one session or move its clock: reading every session into a tree and
+// writing them all out again would cost more than the rest of the request.
+class session_text {
+  public:
+    session_text() : lock_(json_load_lock(SESSION_FILE))
+    {
+        readable_ = lock_ >= 0 && read_whole_file(unit_path(SESSION_FILE), text_);
+        // The document's object; json_scan_member reads all of it, so the
+        // first scan also checks that the whole text is well formed.
+        size_t b = text_.find_first_not_of(" \t\r\n"), e = text_.find_last_not_of(" \t\r\n");
+        scanned_ = readable_ && b != std::string::npos && text_[b] == '{';
+        if (scanned_)
+            doc_ = {b, e + 1};
+    }
+    ~session_text() { json_load_unlock(lock_); }
+    session_text(const session_text &) = delete;
+    session_text &operator=(const session_text &) = delete;
+
+    bool readable() const { return readable_; }
+    // False when the scanner cannot read the table: the caller takes the
+    // full parser.
+    bool scanned() const { return scanned_; }
+
+    // The session's "level", "lasttime" and "updatetime" (0 when absent);
+    // false when the scanner cannot tell. `found` says whether the session
+    // exists; `last` spans the "lasttime" value.
+    bool session(const char *id, bool &found, long long &level, long long &lasttime, long long &timeout,
+                 json_span &last)
+    {
+        json_span record, lv, ut;
+        if (!json_scan_member(text_, doc_, id, record))
+            return false;
+        found = record.found();
+        if (!found)
+            return true;
+        if (text_[record.begin] != '{' || !json_scan_member(text_, record, "level", lv) ||
+            !json_scan_member(text_, record, "lasttime", last) || !json_scan_member(text_, record, "updatetime", ut))
+            return false;
+        level = lasttime = timeout = 0;
+        return (!lv.found() || json_scan_integer(text_, lv, level)) &&
+               (!last.found() || json_scan_integer(text_, last, lasttime)) &&
+               (!ut.found() || json_scan_integer(text_, ut, timeout));
+    }
+
+    // Replaces the span with `text` and writes the table back.
+    bool replace_and_save(json_span span, const std::string &text)
+    {
+        text_.replace(span.begin, span.end - span.begin, text);
+        return write_file_atomic(unit_path(SESSION_FILE), text_);
+    }
+
+  private:
+    int lock_;
+    bool readable_ = false, scanned_ = false;
+    std::string text_;
+    json_span doc_;
+};
+
+constexpr int SCAN_GAVE_UP = -1000;
+
+int refresh_by_scan(const char *id, long now)
+{
+    session_text f;
+    if (!f.readable())
+        return SESSION_UNREADABLE;
+    bool found = false;
+    long long level, lasttime, timeout;
+    json_span last;
+    if (!f.scanned() || !f.session(id, found, level, lasttime, timeout, last))
+        return SCAN_GAVE_UP;
+    if (!found)
+        return SESSION_MISSING;
+    // An expired session is deleted, and one without a clock value gets one:
+    // both by the full parser.
+    if (!last.found() || (timeout > 0 && lasttime + timeout < (long long)now))
+        return SCAN_GAVE_UP;
+    if (!f.replace_and_save(last, std::to_string(now)))
+        return SESSION_UNREADABLE;
+    return (int)level;
+}
+
+int refresh_by_tree(const char *id, long now)
+{
+    session_file f;
+    if (!f.table())
+        return SESSION_UNREADABLE;
+    json_t *record = f.record(id);
+    if (!record)
+        return SESSION_MISSING;
+    if (expired(record, now)) {
+        json_object_del(f.table(), id);
+        f.save();
+        return SESSION_EXPIRED;
+    }
+    json_object_set_new(record, "lasttime", json_integer(now));
+    int level = (int)member_int(record, "level");
+    if (!f.save())
+        return SESSION_UNREADABLE;
+    return level;
+}
+
 } // namespace
 
 std::string session_id_from_cookie(const char *cookie)
@@ -122,22 +225,10 @@ int form_json_check_session(const char *id, const char *username, int level)
 
 int session_refresh_level(const char *id, long now)
 {
-    session_file f;
-    if (!f.table())
-        return SESSION_UNREADABLE;
-    json_t *record = f.record(id);
-    if (!record)
+    if (!id || !*id)
         return SESSION_MISSING;
-    if (expired(record, now)) {
-        json_object_del(f.table(), id);
-        f.save();
-        return SESSION_EXPIRED;
-    }
-    json_object_set_new(record, "lasttime", json_integer(now));
-    int level = (int)member_int(record, "level");
-    if (!f.save())
-        return SESSION_UNREADABLE;
-    return level;
+    int rc = refresh_by_scan(id, now);
+    return rc == SCAN_GAVE_UP ? refresh_by_tree(id, now) : rc;
 }
 
 int form_json_update_session(const char *id, const char *, long now, bool refresh)
@@ -179,11 +270,27 @@ int querySessionState(const char *cookie, const char *)
     if (!cookie)
         return SESSION_MISSING;
     std::string id = session_id_from_cookie(cookie);
+    if (id.empty())
+        return SESSION_MISSING;
+    const long now = get_uptime();
+    {
+        session_text f;
+        bool found = false;
+        long long level, lasttime, timeout;
+        json_span last;
+        if (!f.readable())
+            return SESSION_MISSING;
+        if (f.scanned() && f.session(id.c_str(), found, level, lasttime, timeout, last)) {
+            if (!found)
+                return SESSION_MISSING;
+            return timeout > 0 && lasttime + timeout < (long long)now ? SESSION_EXPIRED : 0;
+        }
+    }
     session_file f;
     json_t *record = f.record(id.c_str());
     if (!record)
         return SESSION_MISSING;
-    return expired(record, get_uptime()) ? SESSION_EXPIRED : 0;
+    return expired(record, now) ? SESSION_EXPIRED : 0;
 }
 
 int form_json_delete_session(const char *cookie, const char *)

@@ -3,13 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "tests/support/cgi_process.h"
+#include "tests/support/files.h"
 #include "tests/support/login_client.h"
 #include "tests/support/unit.h"
 
@@ -317,6 +321,68 @@ TEST_F(SessionTest, ConcurrentLoginsAndRequestsLoseNoSession)
     }
     json_ref table = sessions();
     EXPECT_EQ(json_object_size(table.get()), size_t(USERS));
+}
+
+} // namespace
+
+namespace {
+
+class LoginKeyTest : public SessionTest {};
+
+TEST_F(LoginKeyTest, KeysArePrivateShortLivedAndBounded)
+{
+    // Old keys (by their last line) and unreadable ones go; so do the oldest
+    // once too many are alive.
+    const long now = (long)time(nullptr);
+    unit.write_file("/tmp/rsa/private_key_OLD", "pem\nModulus=00\n" + std::to_string(now - 301) + "\n");
+    unit.write_file("/tmp/rsa/private_key_JUNK", "no time here\n");
+    unit.write_file("/tmp/rsa/private_key_FRESH", "pem\nModulus=00\n" + std::to_string(now - 299) + "\n");
+    for (int i = 0; i < 70; ++i)
+        unit.write_file("/tmp/rsa/private_key_MANY" + std::to_string(i), "x\n" + std::to_string(now - 200 + i) + "\n");
+    cgi_reply r = run_cgi(get_request(unit.root(), {{"action", "get_RSA_Key"}}));
+    EXPECT_THAT(r.body, ::testing::MatchesRegex("Modulus=[0-9A-F]{128}\n"));
+
+    std::vector<std::string> keys = list_dir(unit.path("/tmp/rsa"));
+    EXPECT_EQ(keys.size(), 64u);
+    for (const char *gone : {"private_key_OLD", "private_key_JUNK", "private_key_FRESH", "private_key_MANY0"})
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), gone), 0) << gone;
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "private_key_MANY69"), 1);
+    const std::string mine = "private_key_" + r.body.substr(8, 30);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), mine), 1);
+
+    struct stat st {};
+    ASSERT_EQ(stat(unit.path("/tmp/rsa").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(unit.path("/tmp/rsa/" + mine).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Waits up to two seconds for a file that a program started in the
+// background writes.
+std::string wait_for(const test_unit &unit, const std::string &path)
+{
+    for (int i = 0; i < 200 && !unit.exists(path); ++i)
+        usleep(10000);
+    usleep(20000);
+    return unit.read_file(path);
+}
+
+TEST_F(SessionTest, BackgroundProgramsGetTheirArgumentsWithoutAShell)
+{
+    // Stand-ins that record their arguments, one per line.
+    for (const char *tool : {"/etc/mail_content", "/sbin/fwupgrade_auto", "/sbin/patupgrade_auto", "/sbin/modupgrade_app"}) {
+        std::string name = std::string(tool).substr(std::string(tool).rfind('/') + 1);
+        unit.write_file(tool, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$SWITCH_ROOT/tmp/" + name + ".args\"\n");
+        chmod(unit.path(tool).c_str(), 0755);
+    }
+    cgi_request req = get_request(unit.root(), {{"action", "login"}, {"formusername", base64("x';reboot;'")}});
+    run_cgi(req);
+    EXPECT_EQ(wait_for(unit, "/tmp/mail_content.args"), "Empty Username or Password\nWEB\nFail\n127.0.0.1\n");
+
+    browser_login(unit.root(), "admin", FACTORY_PASSWORD);
+    EXPECT_EQ(wait_for(unit, "/tmp/fwupgrade_auto.args"), "web\n");
+    EXPECT_EQ(wait_for(unit, "/tmp/patupgrade_auto.args"), "web\n");
+    EXPECT_EQ(wait_for(unit, "/tmp/modupgrade_app.args"), "web\n");
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+// The session table file: refresh, expiry and deletion, whichever way the
+// table is read, and what a damaged or missing file does.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "session/store.h"
+#include "tests/support/cgi_process.h"
+#include "tests/support/files.h"
+#include "tests/support/program_root.h"
+
+namespace {
+
+class SessionStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override { root = program_unit_root({"/var", "/tmp"}); }
+    void write_table(const std::string &text) { write_text(root + SESSION_FILE, text); }
+    std::string table() { return read_text(root + SESSION_FILE); }
+    long long member(const std::string &id, const char *key)
+    {
+        json_ref t = parse_json(table());
+        return json_integer_value(json_object_get(json_object_get(t.get(), id.c_str()), key));
+    }
+    std::string root;
+};
+
+const std::string ID = "7:0123456789ABCDEF0123456789ABCDEF";
+const std::string OTHER = "1:FEDCBA9876543210FEDCBA9876543210";
+
+std::string record(long long lasttime, long long updatetime, int level = 7, const char *name = "admin")
+{
+    return R"({"username": ")" + std::string(name) + R"(", "ip": "", "level": )" + std::to_string(level) +
+           R"(, "lasttime": )" + std::to_string(lasttime) + R"(, "starttime": 1, "updatetime": )" +
+           std::to_string(updatetime) + R"(, "authtype": 2})";
+}
+
+TEST_F(SessionStoreTest, RefreshAndExpiryAtTheBoundary)
+{
+    // The same rules whether the scanner reads the table or the full parser
+    // has to (an escaped key elsewhere makes the scanner give up).
+    for (const std::string &extra : {std::string(), std::string(R"(, "\u0031:x": {})")}) {
+        write_table("{\"" + ID + "\": " + record(100, 30) + ", \"" + OTHER + "\": " + record(5, 0, 1, "guest") +
+                    extra + "}");
+        EXPECT_EQ(session_refresh_level(ID.c_str(), 130), 7) << extra;
+        EXPECT_EQ(member(ID, "lasttime"), 130);
+        EXPECT_EQ(session_refresh_level(ID.c_str(), 160), 7);
+        EXPECT_EQ(session_refresh_level(ID.c_str(), 191), SESSION_EXPIRED);
+        EXPECT_EQ(session_refresh_level(ID.c_str(), 191), SESSION_MISSING);
+        // "updatetime" 0 never expires; the other session is untouched.
+        EXPECT_EQ(session_refresh_level(OTHER.c_str(), 1000000), 1);
+        EXPECT_EQ(member(OTHER, "starttime"), 1);
+        EXPECT_EQ(session_refresh_level("", 1), SESSION_MISSING);
+    }
+}
+
+TEST_F(SessionStoreTest, OddRecordsReadAsTheParserReadsThem)
+{
+    struct {
+        std::string record;
+        long now;
+        int result;
+        long long lasttime_after;
+    } cases[] = {
+        {R"({"level": 4, "updatetime": 30})", 30, 4, 30}, // no clock value reads as 0
+        {R"({"level": 4, "updatetime": 30})", 31, SESSION_EXPIRED, 0},
+        {R"({"level": 4, "lasttime": 40.5, "updatetime": 30})", 25, 4, 25}, // not an integer: 0
+        {R"({"level": 4, "lasttime": 40, "updatetime": 2147483647})", 2147483687L, 4, 2147483687L}, // no overflow
+        {R"({"level": 4, "lasttime": 40, "updatetime": 2147483647})", 2147483688L, SESSION_EXPIRED, 0},
+        {R"({"lasttime": 40})", 41, 0, 41}, // no level
+    };
+    for (const auto &c : cases) {
+        write_table("{\"" + ID + "\": " + c.record + "}");
+        EXPECT_EQ(session_refresh_level(ID.c_str(), c.now), c.result) << c.record << " at " << c.now;
+        EXPECT_EQ(member(ID, "lasttime"), c.lasttime_after) << c.record << " at " << c.now;
+    }
+}
+
+TEST_F(SessionStoreTest, DamagedOrMissingTable)
+{
+    for (const char *bad : {"", "{", "[]", "{\"a\": 1,}", "null"}) {
+        write_table(bad);
+        EXPECT_EQ(session_refresh_level(ID.c_str(), 1), SESSION_UNREADABLE) << bad;
+        EXPECT_EQ(querySessionState(("SESSION_ID_HALVO=" + ID).c_str(), ""), SESSION_MISSING) << bad;
+        // A login starts a fresh table rather than locking everybody out.
+        EXPECT_EQ(form_json_add_session(SESSION_FILE, "admin", "10.0.0.1", ID.c_str(), 7, 5, 2), 1) << bad;
+        EXPECT_EQ(member(ID, "lasttime"), 5);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((root + SESSION_FILE).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SessionStoreTest, QueryChangesNothingAndRemovalByName)
+{
+    const std::string a = "4:" + std::string(32, 'A'), b = "7:" + std::string(32, 'B');
+    write_table("{\"" + a + "\": " + record(0, 0, 4, "admin") + ", \"" + ID + "\": " + record(0, 0, 7, "admin") +
+                ", \"" + b + "\": " + record(0, 0, 7, "admin2") + "}");
+    const std::string before = table();
+    EXPECT_EQ(querySessionState(("x=1; SESSION_ID_HALVO=" + ID).c_str(), ""), 0);
+    EXPECT_EQ(table(), before);
+    EXPECT_EQ(check_userlevel(("SESSION_ID_HALVO=" + a).c_str()), 4);
+
+    removeSessionByName("admin");
+    json_ref t = parse_json(table());
+    EXPECT_EQ(json_object_size(t.get()), 1u);
+    EXPECT_NE(json_object_get(t.get(), b.c_str()), nullptr);
+}
+
+} // namespace
