@@ -1,6 +1,7 @@
 // Process entry and command dispatch.
 #include "frontend/commands.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "frontend/headers.h"
 #include "frontend/pending.h"
 #include "frontend/request.h"
+#include "frontend/status.h"
+#include "session/auth.h"
 #include "session/login.h"
 
 namespace {
@@ -25,6 +28,16 @@ constexpr command_row items[] = {
     {"error_code_get_message", error_code_get_message, jsonHeader},
     {"error_code_dialog", error_code_dialog, jsonHeader},
 };
+
+// The upload and download endpoints chosen by PATH_INFO, in the order they
+// are compared. The header is written before the caller's level is tested;
+// the handler runs only for an administrator (exactly level 7).
+struct endpoint_row {
+    const char *path;
+    void (*header)(); // nullptr: the handler writes its own
+    int (*handler)();
+};
+constexpr std::array<endpoint_row, 0> endpoints{};
 
 const char *base_name(const char *path)
 {
@@ -54,9 +67,21 @@ int webmgmt_main(int argc, char **argv, char **envp)
     if (std::strcmp(base_name(argc > 0 ? argv[0] : nullptr), "setget.cgi") == 0) {
         // The service query endpoint answers in plain text.
         plainHeader();
-    } else if (std::getenv("PATH_INFO")) {
-        // No upload or download endpoint answers to this path.
-        cgiHeader();
+    } else if (const char *path_info = std::getenv("PATH_INFO")) {
+        const endpoint_row *endpoint = nullptr;
+        for (const endpoint_row &row : endpoints)
+            if (std::strcmp(row.path, path_info) == 0) {
+                endpoint = &row;
+                break;
+            }
+        if (!endpoint) {
+            cgiHeader();
+        } else {
+            if (endpoint->header)
+                endpoint->header();
+            if (check_authUser() == LEVEL_ADMIN)
+                endpoint->handler();
+        }
     } else if (const char *action = form_value("action")) {
         if (const command_row *row = getHashItem(action)) {
             row->header();

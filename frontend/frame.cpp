@@ -70,6 +70,15 @@ int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
     return 0;
 }
 
+bool require_level(int needed, level_fn level)
+{
+    int lvl = level();
+    if (lvl >= needed)
+        return true;
+    generic_response_status(nullptr, lvl);
+    return false;
+}
+
 int save_config()
 {
     cmd_conf_startupConfig_save();

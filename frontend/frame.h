@@ -36,6 +36,11 @@ int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags = PA
 // end; returns status. `data` stays the caller's.
 int generic_response_status(json_t *data, int status);
 
+// For the commands outside the frame that need a level: true when the caller
+// has at least `needed`; otherwise prints the envelope whose status is the
+// caller's level (no data) and returns false.
+bool require_level(int needed, level_fn level);
+
 // Saves the running configuration as the startup configuration; a changing
 // operation ends with `return save_config();` once all its calls succeeded.
 int save_config();
