@@ -10,6 +10,7 @@
 #include "frontend/pending.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
+#include "service/service.h"
 #include "session/auth.h"
 #include "session/login.h"
 
@@ -67,6 +68,7 @@ int webmgmt_main(int argc, char **argv, char **envp)
     if (std::strcmp(base_name(argc > 0 ? argv[0] : nullptr), "setget.cgi") == 0) {
         // The service query endpoint answers in plain text.
         plainHeader();
+        service_query();
     } else if (const char *path_info = std::getenv("PATH_INFO")) {
         const endpoint_row *endpoint = nullptr;
         for (const endpoint_row &row : endpoints)

@@ -8,3 +8,4 @@
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "platform/masks.h"
+#include "platform/service.h"
