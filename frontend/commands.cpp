@@ -10,6 +10,8 @@
 #include "frontend/pending.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
+#include "frontend/system_commands.h"
+#include "maintenance/endpoints.h"
 #include "service/service.h"
 #include "session/auth.h"
 #include "session/login.h"
@@ -19,15 +21,38 @@ namespace {
 // In the order the browser's commands are looked up; the first row of a name
 // wins.
 constexpr command_row items[] = {
+    {"status_system_interface", status_system_interface, jsonHeader},
+    {"jsonstatus", jsonstatus, jsonHeader},
+    // Writes its own header.
+    {"langlist", langlist, noHeader},
     {"get_validation_code", get_validation_code, plainHeader},
     {"get_RSA_Key", get_RSA_Key, plainHeader},
+    // Raw command output: plain text.
+    {"commandTable", commandTable, plainHeader},
+    {"reboot", reboot, htmlHeader},
+    {"status_init", status_init, jsonHeader},
+    {"doWebBackup", doWebBackup, noHeader},
+    {"get_sysloglist", get_sysloglist, jsonHeader},
+    {"getSyslogFile", getSyslogFile, zipHeader},
+    {"pingtrace", pingtrace, htmlHeader},
     {"login", login, noHeader},
     {"logout", logout, noHeader},
     {"set_timeout", set_timeout, jsonHeader},
     {"is_default_pw", is_default_pw, plainHeader},
+    {"verifyImg", verifyImg, jsonHeader},
+    {"autodiscovery_clear", autodiscovery_clear, jsonHeader},
+    {"autodiscovery_account", autodiscovery_account, jsonHeader},
     {"polling_session", polling_session, jsonHeader},
+    {"get_ui_model", get_ui_model, htmlHeader},
+    {"get_items", get_items, jsonHeader},
+    {"get_serial_number", get_serial_number, htmlHeader},
+    {"get_loader_version", get_loader_version, htmlHeader},
+    {"system_show_sdn", system_show_sdn, htmlHeader},
+    {"system_support_stacking", system_support_stacking, htmlHeader},
     {"error_code_get_message", error_code_get_message, jsonHeader},
     {"error_code_dialog", error_code_dialog, jsonHeader},
+    {"json_leds_status", json_leds_status, jsonHeader},
+    {"ipbindmacs_exist", ipbindmacs_exist, htmlHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they
@@ -38,7 +63,14 @@ struct endpoint_row {
     void (*header)(); // nullptr: the handler writes its own
     int (*handler)();
 };
-constexpr std::array<endpoint_row, 0> endpoints{};
+constexpr endpoint_row endpoints[] = {
+    {"/fwupgrade", jsonHeader, fwupgrade},
+    {"/cfgimport", jsonHeader, cfgimport},
+    {"/cfgbackup", nullptr, cfgbackup},
+    {"/vpnCfgUpload", jsonHeader, vpnCfgUpload},
+    {"/sshKeyUpload", jsonHeader, sshKeyUpload},
+    {"/DHCP_BItM", jsonHeader, DHCP_BItM},
+};
 
 const char *base_name(const char *path)
 {

@@ -5,6 +5,7 @@
 #include "platform/jsonlib.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
+#include "platform/system.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "platform/masks.h"

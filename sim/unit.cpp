@@ -2,6 +2,8 @@
 // has, its store at factory defaults, and the optional root file system tree
 // copied over it.
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +33,57 @@ int32_t write_file(const std::string &path, std::string_view data)
     bool ok = write(fd, data.data(), data.size()) == ssize_t(data.size());
     ok = close(fd) == 0 && ok;
     return ok ? SYS_ERR_OK : SYS_ERR_FILE;
+}
+
+// Each unit gets its own random service password, readable by root only.
+int32_t write_service_password()
+{
+    static constexpr char ALPHABET[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    unsigned char random[12];
+    if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random)
+        return SYS_ERR_FILE;
+    std::string password;
+    for (unsigned char r : random)
+        password.push_back(ALPHABET[r % (sizeof ALPHABET - 1)]);
+    const std::string path = unit_path("/etc/service_password");
+    if (int32_t rc = write_file(path, password + "\n"))
+        return rc;
+    return chmod(path.c_str(), 0600) == 0 ? SYS_ERR_OK : SYS_ERR_FILE;
+}
+
+// The stand-in tools of the root file system tree run as programs, whatever
+// modes the copy kept: every script ("#!" first) becomes 0755.
+void make_scripts_executable(const fs::path &root)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec) || !it->is_regular_file(ec))
+            continue;
+        char head[2] = {};
+        int fd = open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        bool script = read(fd, head, 2) == 2 && head[0] == '#' && head[1] == '!';
+        close(fd);
+        if (script)
+            chmod(it->path().c_str(), 0755);
+    }
+}
+
+// The tools reach the unit's store through <unit>/usr/sbin/switchsim, a link
+// to the running switchsim program.
+int32_t link_switchsim()
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return SYS_ERR_FILE;
+    self[n] = 0;
+    std::error_code ec;
+    fs::create_directories(unit_path("/usr/sbin"), ec);
+    std::string link = unit_path("/usr/sbin/switchsim");
+    fs::remove(link, ec);
+    return symlink(self, link.c_str()) == 0 ? SYS_ERR_OK : SYS_ERR_FILE;
 }
 
 // Empties an existing unit; refuses a folder with other content.
@@ -79,10 +132,17 @@ int32_t sim_unit_init(const char *rootfs)
                  ec);
         if (ec)
             return SYS_ERR_FILE;
+        make_scripts_executable(root);
+        if (int32_t rc = link_switchsim())
+            return rc;
     }
     if (int32_t rc = write_file(unit_path("/var/session.json"), "{}"))
         return rc;
-    if (int32_t rc = write_file(unit_path("/etc/version"), sim::kFirmwareVersion))
+    // The first line names the model, the second the firmware version.
+    if (int32_t rc = write_file(unit_path("/etc/version"),
+                                std::string(sim::kModelName) + "\n" + sim::kFirmwareVersion + "\n"))
+        return rc;
+    if (int32_t rc = write_service_password())
         return rc;
     fs::remove(unit_path("/proc/uptime"), ec);
     if (symlink("/proc/uptime", unit_path("/proc/uptime").c_str()) != 0)

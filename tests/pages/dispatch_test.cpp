@@ -35,7 +35,9 @@ TEST_F(DispatchTest, RequestKinds)
         {"empty action", {{"action", ""}}, "", HTML},
         {"case matters", {{"action", "ERROR_CODE_DIALOG"}}, "", HTML},
         {"unknown endpoint", {}, "/nothing", HTML},
-        {"PATH_INFO wins over action", {{"action", "error_code_dialog"}}, "/fwupgrade", HTML},
+        // An upload endpoint writes its header; without a session nothing follows.
+        {"PATH_INFO wins over action", {{"action", "error_code_dialog"}}, "/fwupgrade", JSON},
+        {"configuration download without a session", {}, "/cfgbackup", ""},
     };
     for (const auto &c : cases) {
         cgi_request req = get_request(unit.root(), c.form);

@@ -2,6 +2,8 @@
 // for a caller who knows the unit's service password.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "tests/support/cgi_process.h"
@@ -82,6 +84,27 @@ TEST_F(ServiceTest, BaseMacGoesToTheBootLoaderAsOneArgument)
     // Both steps in one request: the address is set first and reported.
     cgi_reply r = query("mac=0A0B0C0D0E0F&cmd=info&pass=" + std::string(PASSWORD));
     EXPECT_NE(r.body.find("MAC Address 0A:0B:0C:0D:0E:0F|Zq7#pL2m\n"), std::string::npos) << r.body;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServicePasswordTest, EachUnitHasItsOwnPrivatePassword)
+{
+    test_unit a, b;
+    const std::string pa = a.read_file("/etc/service_password"), pb = b.read_file("/etc/service_password");
+    EXPECT_EQ(pa.size(), 13u);
+    EXPECT_NE(pa, pb);
+    struct stat st {};
+    ASSERT_EQ(stat(a.path("/etc/service_password").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    cgi_request req;
+    req.root = a.root();
+    req.query = "cmd=info&pass=" + pa.substr(0, 12);
+    req.program = WEBMGMT_SETGET_PATH;
+    EXPECT_NE(run_cgi(req).body.find("Model Name SWS-2804P\n"), std::string::npos);
 }
 
 } // namespace

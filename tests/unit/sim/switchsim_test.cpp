@@ -42,7 +42,7 @@ TEST_F(Switchsim, InitLaysOutAFactoryFreshUnit)
                           "data/switch/files", "etc", "www", "www/langs", "proc", "dev"})
         EXPECT_TRUE(fs::is_directory(unit_ + "/" + d)) << d;
     EXPECT_EQ(read_text(unit_ + "/var/session.json"), "{}");
-    EXPECT_EQ(read_text(unit_ + "/etc/version"), "1.0.0.1");
+    EXPECT_EQ(read_text(unit_ + "/etc/version"), "SWS-2804P\n1.0.0.1\n");
     EXPECT_EQ(fs::read_symlink(unit_ + "/proc/uptime"), "/proc/uptime");
     EXPECT_EQ(output("saves"), "0\n");
     EXPECT_EQ(output("dump"), "");
@@ -76,7 +76,7 @@ TEST_F(Switchsim, InitCopiesTheRootFileSystemTree)
     write_text(rootfs + "/etc/version", "overwritten by init");
     ASSERT_EQ(run("init", {}, nullptr, {"SWITCHSIM_ROOTFS=" + rootfs}), 0);
     EXPECT_EQ(read_text(unit_ + "/www/langs/en.json"), "{\"hello\":\"Hello\"}");
-    EXPECT_EQ(read_text(unit_ + "/etc/version"), "1.0.0.1");
+    EXPECT_EQ(read_text(unit_ + "/etc/version"), "SWS-2804P\n1.0.0.1\n");
     EXPECT_EQ(run("init", {}, nullptr, {"SWITCHSIM_ROOTFS=" + temp_ + "/none"}), 0) << "a missing tree is skipped";
 }
 

@@ -1,0 +1,186 @@
+// System services of the simulated unit (platform/system.h).
+//
+// Hardware model (state):
+//   sim.web.authType     how the current web user logged in (absent: 2, a
+//                        local account)
+//   sim.web.username     the current web user's name (absent: "admin")
+// Running configuration:
+//   ssh.key.USER         the SSH public key line of local account USER
+#include "platform/system.h"
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+#include "platform/unit_path.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+
+namespace {
+
+constexpr char kAuthTypeKey[] = "sim.web.authType";
+constexpr char kUsernameKey[] = "sim.web.username";
+constexpr char kKeyPrefix[] = "ssh.key.";
+constexpr uint32_t kLocalAuth = 2;
+constexpr char kDefaultUser[] = "admin";
+constexpr size_t kMaxUser = 32;
+constexpr size_t kMaxKeyLine = 8192;
+
+// The key types accepted, as they open the line and the blob.
+constexpr std::string_view kKeyTypes[] = {
+    "ssh-rsa", "ssh-ed25519", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
+};
+
+// Opens the store (so stored failure rules apply), then the failure check.
+int32_t enter(const char *function)
+{
+    store_open();
+    return sim_fail_check(function);
+}
+
+int b64_value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Strict Base64: groups of four, "=" padding only at the end.
+bool b64_decode(std::string_view text, std::string &out)
+{
+    if (text.empty() || text.size() % 4)
+        return false;
+    size_t pad = 0;
+    while (pad < 2 && text[text.size() - 1 - pad] == '=')
+        ++pad;
+    out.clear();
+    uint32_t acc = 0;
+    for (size_t i = 0; i < text.size() - pad; ++i) {
+        int v = b64_value((unsigned char)text[i]);
+        if (v < 0)
+            return false;
+        acc = (acc << 6) | uint32_t(v);
+        if (i % 4 == 3) {
+            out.push_back(char(acc >> 16));
+            out.push_back(char(acc >> 8));
+            out.push_back(char(acc));
+            acc = 0;
+        }
+    }
+    if (pad == 1) {
+        out.push_back(char(acc >> 10));
+        out.push_back(char(acc >> 2));
+    } else if (pad == 2) {
+        out.push_back(char(acc >> 4));
+    }
+    return true;
+}
+
+// The blob opens with its own key type as an SSH string (length, bytes) and
+// carries more after it.
+bool blob_of_type(const std::string &blob, std::string_view type)
+{
+    if (blob.size() < 4 + type.size() + 4)
+        return false;
+    uint32_t len = (uint32_t((unsigned char)blob[0]) << 24) | (uint32_t((unsigned char)blob[1]) << 16) |
+                   (uint32_t((unsigned char)blob[2]) << 8) | uint32_t((unsigned char)blob[3]);
+    return len == type.size() && std::string_view(blob).substr(4, len) == type;
+}
+
+} // namespace
+
+int32_t sal_sys_webAuthType_get(uint32_t *type)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!type)
+        return SYS_ERR_NULL_POINTER;
+    std::string text;
+    *type = kLocalAuth;
+    if (store_get(STORE_STATE, kAuthTypeKey, text))
+        *type = uint32_t(strtoul(text.c_str(), nullptr, 10));
+    return SYS_ERR_OK;
+}
+
+int32_t sal_sys_webUsername_get(char *name)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!name)
+        return SYS_ERR_NULL_POINTER;
+    std::string text;
+    if (!store_get(STORE_STATE, kUsernameKey, text))
+        text = kDefaultUser;
+    size_t n = text.size() < kMaxUser ? text.size() : kMaxUser;
+    memcpy(name, text.data(), n);
+    name[n] = '\0';
+    return SYS_ERR_OK;
+}
+
+int32_t sal_sys_fileSize_get(const char *path, uint32_t *size)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!path || !size)
+        return SYS_ERR_NULL_POINTER;
+    if (path[0] != '/')
+        return SYS_ERR_INPUT;
+    struct stat st;
+    if (stat(unit_path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return SYS_ERR_FILE;
+    if (uint64_t(st.st_size) > UINT32_MAX)
+        return SYS_ERR_OUT_OF_RANGE;
+    *size = uint32_t(st.st_size);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_sys_sshdPubkey_chk(const char *key)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!key)
+        return SYS_ERR_NULL_POINTER;
+    std::string_view line(key);
+    if (line.empty() || line.size() > kMaxKeyLine)
+        return SYS_ERR_INPUT;
+    for (unsigned char c : line)
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            return SYS_ERR_INPUT;
+    size_t blank = line.find_first_of(" \t");
+    if (blank == std::string_view::npos)
+        return SYS_ERR_INPUT;
+    std::string_view type = line.substr(0, blank);
+    bool known = false;
+    for (std::string_view t : kKeyTypes)
+        known = known || t == type;
+    if (!known)
+        return SYS_ERR_INPUT;
+    std::string_view rest = line.substr(blank + 1);
+    size_t end = rest.find_first_of(" \t");
+    std::string blob;
+    if (!b64_decode(rest.substr(0, end), blob) || !blob_of_type(blob, type))
+        return SYS_ERR_INPUT;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_sys_sshdPubkey_set(const char *key, const char *user)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!key || !user)
+        return SYS_ERR_NULL_POINTER;
+    if (!*user || strlen(user) > kMaxUser)
+        return SYS_ERR_INPUT;
+    return store_put(STORE_CONFIG, std::string(kKeyPrefix) + user, key);
+}

@@ -1,0 +1,665 @@
+// Uploads into the switch file area, configuration downloads and imports,
+// the configuration archive, reset and restart, and the image check, run as
+// the web server runs them against a fresh simulated unit with its stand-in
+// firmware tools.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/cgi_process.h"
+#include "tests/support/files.h"
+#include "tests/support/login_client.h"
+#include "tests/support/run.h"
+#include "tests/support/unit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char JSON[] = "Content-type: text/json\r\n\r\n";
+constexpr char HTML[] = "Content-type: text/html\r\n\r\n";
+constexpr char INVALID[] = "Invalid input\n";
+constexpr char FACTORY_PASSWORD[] = "tkbxv";
+constexpr char IMAGE[] = "SWSIMG01 image body\n";
+constexpr char MODEL[] = "SWS-2804P";
+
+// The tools this subsystem runs (the login starts others in the background).
+const std::set<std::string> TOOLS = {"/bin/firmware_upgrade", "/usr/sbin/config_import", "/usr/sbin/config_export",
+                                     "/sbin/reset",           "/sbin/reverseremove",     "/sbin/cfg_password_crypt"};
+
+std::string envelope(int status)
+{
+    return R"({"response": {"status": )" + std::to_string(status) +
+           R"(, "startRows": 0, "endRows": 0, "totalRows": 0}})";
+}
+
+std::string lines(const std::vector<std::string> &v)
+{
+    std::string out;
+    for (const std::string &l : v)
+        out += l + "\n";
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> a, const std::vector<std::string> &b = {})
+{
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    return a;
+}
+
+// Runs a host tool found on PATH.
+int host_tool(std::vector<std::string> args, std::string *out = nullptr)
+{
+    args.insert(args.begin(), "/usr/bin/env");
+    return run_captured(args, out);
+}
+
+// A public key line of the type: its blob opens with the type's name.
+std::string ssh_key(const std::string &type, const std::string &comment)
+{
+    std::string blob = std::string("\0\0\0", 3) + char(type.size()) + type + std::string("\0\0\0\x20", 4) +
+                       std::string(32, '\x5a');
+    return type + " " + base64(blob) + (comment.empty() ? "" : " " + comment);
+}
+
+class EndpointTest : public ::testing::Test {
+  protected:
+    test_unit unit;
+    std::string admin;
+    std::set<std::string> tmp_before;
+
+    void SetUp() override
+    {
+        admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+        ASSERT_FALSE(admin.empty());
+        auto names = list_dir(unit.path("/tmp"));
+        tmp_before.insert(names.begin(), names.end());
+    }
+
+    // No temporary file of a request stays behind: only what the unit keeps
+    // (the batch file, lock files, the password tool's key profile).
+    void TearDown() override
+    {
+        for (const std::string &name : list_dir(unit.path("/tmp")))
+            EXPECT_TRUE(tmp_before.count(name) || name == "DHCP_BItM" || name == "DHCP_BItM.lock" ||
+                        name == "config.lock" || name == "key_profile.txt")
+                << "left in /tmp: " << name;
+    }
+
+    // A session of the level, as the login would have stored it; its cookie.
+    std::string session_of_level(int level)
+    {
+        const std::string id = std::to_string(level) + ":0123456789ABCDEF0123456789ABCDE" + std::to_string(level);
+        json_ref table = parse_json(unit.read_file("/var/session.json"));
+        json_t *record = json_pack("{s:s, s:s, s:i, s:i, s:i, s:i, s:i}", "username", "someone", "ip", "127.0.0.1",
+                                   "level", level, "lasttime", 0, "starttime", 0, "updatetime", 0, "authtype", 2);
+        json_object_set_new(table.get(), id.c_str(), record);
+        unit.write_file("/var/session.json", json_line(table.get()));
+        return std::string("SESSION_ID_HALVO=") + id;
+    }
+
+    cgi_reply upload(const std::string &path_info, const std::vector<upload_file> &files,
+                     const std::string &cookie, const std::vector<std::string> &env = {})
+    {
+        cgi_request req = multipart_request(unit.root(), {}, files);
+        req.path_info = path_info;
+        if (!cookie.empty())
+            req.env.push_back("HTTP_COOKIE=" + cookie);
+        for (const std::string &e : env)
+            req.env.push_back(e);
+        return run_cgi(req);
+    }
+    cgi_reply upload(const std::string &path_info, const std::string &filename, const std::string &content,
+                     const std::vector<std::string> &env = {})
+    {
+        return upload(path_info, {{"file", filename, "application/octet-stream", content}}, admin, env);
+    }
+    cgi_reply get(const std::string &path_info, const form_fields &form, const std::string &cookie)
+    {
+        cgi_request req = session_request(unit.root(), cookie, form);
+        req.path_info = path_info;
+        return run_cgi(req);
+    }
+    cgi_reply command(const form_fields &form, const std::string &cookie = "")
+    {
+        return run_cgi(session_request(unit.root(), cookie.empty() ? admin : cookie, form));
+    }
+
+    // The lines the subsystem's tools wrote to the unit's tools log.
+    std::string tool_log()
+    {
+        std::istringstream in(unit.read_file("/var/sim/tools.log"));
+        std::string out, line;
+        while (std::getline(in, line))
+            if (TOOLS.count(line.substr(0, line.find('\t'))))
+                out += line + "\n";
+        return out;
+    }
+    std::vector<std::string> files() { return list_dir(unit.path("/data/switch/files")); }
+    std::string config(const std::string &key)
+    {
+        std::string out;
+        unit.switchsim("get", {key}, &out);
+        return out;
+    }
+    void install_tool(const std::string &system_path, const std::string &script)
+    {
+        unit.write_file(system_path, "#!/bin/sh\n" + script + "\n");
+        ASSERT_EQ(chmod(unit.path(system_path).c_str(), 0755), 0);
+    }
+};
+
+TEST_F(EndpointTest, BelowAdministratorOnlyTheHeader)
+{
+    const std::string cookies[] = {"", session_of_level(1), session_of_level(4)};
+    struct {
+        const char *path, *raw;
+    } endpoints[] = {
+        {"/fwupgrade", JSON}, {"/cfgimport", JSON},    {"/cfgbackup", ""},
+        {"/vpnCfgUpload", JSON}, {"/sshKeyUpload", JSON}, {"/DHCP_BItM", JSON},
+    };
+    for (const std::string &cookie : cookies)
+        for (const auto &e : endpoints) {
+            cgi_reply r = upload(e.path, {{"file", "x.ovpn", "text/plain", IMAGE}}, cookie);
+            EXPECT_EQ(r.raw, e.raw) << e.path << " " << cookie;
+        }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    EXPECT_EQ(tool_log(), "");
+    EXPECT_FALSE(unit.exists("/tmp/DHCP_BItM"));
+}
+
+TEST_F(EndpointTest, CommandLevels)
+{
+    const std::string user = session_of_level(1), oper = session_of_level(4);
+    struct {
+        const char *action;
+        std::string cookie;
+        std::string raw;
+    } cases[] = {
+        {"reboot", oper, HTML + envelope(4)},
+        {"reboot", "SESSION_ID_HALVO=7:00000000000000000000000000000000", HTML + envelope(-1)},
+        {"doWebBackup", user, JSON + envelope(1)},
+        {"verifyImg", "none", JSON + envelope(-10)},
+    };
+    for (const auto &c : cases) {
+        cgi_request req = get_request(unit.root(), {{"action", c.action}, {"option", "b"}});
+        if (c.cookie != "none")
+            req.env.push_back("HTTP_COOKIE=" + c.cookie);
+        EXPECT_EQ(run_cgi(req).raw, c.raw) << c.action << " " << c.cookie;
+    }
+    EXPECT_EQ(tool_log(), "");
+}
+
+TEST_F(EndpointTest, FirmwareUpgrade)
+{
+    struct {
+        const char *name, *content, *tool; // tool: replacement script, "-" removed, "" the stand-in
+        int status;
+        const char *log;
+    } cases[] = {
+        {"good image", IMAGE, "", 0, "/bin/firmware_upgrade\tfw.bin\n"},
+        {"no magic", "SWSIMG02 other", "", 3, "/bin/firmware_upgrade\tfw.bin\n"},
+        {"exit status as a signed byte", IMAGE, "exit 200", -56, ""},
+        {"tool missing", IMAGE, "-", -1, ""},
+    };
+    for (const auto &c : cases) {
+        unit.switchsim("init");
+        admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+        if (std::string(c.tool) == "-")
+            unlink(unit.path("/bin/firmware_upgrade").c_str());
+        else if (*c.tool)
+            install_tool("/bin/firmware_upgrade", c.tool);
+        cgi_reply r = upload("/fwupgrade", "fw.bin", c.content);
+        EXPECT_EQ(r.raw, JSON + envelope(c.status)) << c.name;
+        EXPECT_EQ(tool_log(), c.log) << c.name;
+        EXPECT_EQ(unit.read_file("/data/switch/files/fw.bin"), c.content) << c.name;
+    }
+}
+
+TEST_F(EndpointTest, UploadNames)
+{
+    const std::string longest(255, 'n');
+    struct {
+        std::string filename;
+        std::string saved; // "" refused
+    } cases[] = {
+        {"x';reboot;'", "x';reboot;'"},       // a plain name, passed as one argument
+        {"a<b&c.bin", "a&lt;b&amp;c.bin"},    // escaped as the name is kept
+        {"../up.bin", "up.bin"},              // the browser's folders are dropped
+        {"C:\\images\\win.bin", "win.bin"},
+        {longest, longest},
+        {"..", ""},
+        {".", ""},
+        {"bad\x01name", ""},
+        {"tab\tname", ""},
+        {longest + "n", ""},
+        {std::string(64, '>'), ""}, // 255 bytes only before escaping
+    };
+    for (const auto &c : cases) {
+        cgi_reply r = upload("/fwupgrade", c.filename, IMAGE);
+        if (c.saved.empty()) {
+            EXPECT_EQ(r.raw, std::string(JSON) + INVALID + envelope(-1)) << c.filename;
+            EXPECT_EQ(tool_log(), "") << c.filename;
+        } else {
+            EXPECT_EQ(r.raw, JSON + envelope(0)) << c.filename;
+            EXPECT_EQ(tool_log(), "/bin/firmware_upgrade\t" + c.saved + "\n") << c.filename;
+            EXPECT_EQ(files(), std::vector<std::string>{c.saved}) << c.filename;
+            unlink(unit.path("/data/switch/files/" + c.saved).c_str());
+        }
+        unlink(unit.path("/var/sim/tools.log").c_str());
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    EXPECT_EQ(list_dir(unit.path("/data/switch")), std::vector<std::string>{"files"});
+}
+
+TEST_F(EndpointTest, OnlyTheFirstUploadCounts)
+{
+    cgi_reply r = upload("/fwupgrade",
+                         {{"file", "first.bin", "application/octet-stream", IMAGE},
+                          {"other", "second.bin", "application/octet-stream", IMAGE}},
+                         admin);
+    EXPECT_EQ(r.raw, JSON + envelope(0));
+    EXPECT_EQ(tool_log(), "/bin/firmware_upgrade\tfirst.bin\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"first.bin"});
+
+    // No uploaded file at all.
+    cgi_request req = multipart_request(unit.root(), {{"file", "not a file"}}, {});
+    req.path_info = "/fwupgrade";
+    req.env.push_back("HTTP_COOKIE=" + admin);
+    EXPECT_EQ(run_cgi(req).raw, JSON + envelope(-1));
+}
+
+TEST_F(EndpointTest, ConfigurationExportAndImport)
+{
+    ASSERT_EQ(unit.switchsim("set", {"port.3.description", "uplink"}), 0);
+    std::string dump;
+    ASSERT_EQ(unit.switchsim("dump", {}, &dump), 0);
+    ASSERT_NE(dump, "");
+
+    for (const form_fields &form : {form_fields{}, form_fields{{"cfgtype", "other"}}}) {
+        cgi_reply r = get("/cfgbackup", form, admin);
+        EXPECT_EQ(r.raw, std::string("Content-Disposition: attachment; filename=\"") + MODEL +
+                             ".cfg\"\r\nContent-Length: " + std::to_string(dump.size()) + "\r\n\r\n" + dump);
+    }
+    EXPECT_THAT(tool_log(), ::testing::MatchesRegex("(/usr/sbin/config_export\t" + unit.root() +
+                                                    "/tmp/cfgbackup\\.[A-Za-z0-9]{6}\n){2}"));
+
+    ASSERT_EQ(unit.switchsim("set", {"port.3.description", "changed"}), 0);
+    unlink(unit.path("/var/sim/tools.log").c_str());
+    EXPECT_EQ(upload("/cfgimport", "saved.cfg", dump).raw, JSON + envelope(0));
+    EXPECT_EQ(config("port.3.description"), "uplink\n");
+    EXPECT_EQ(unit.read_file("/mnt/startup-config"), dump);
+    EXPECT_EQ(tool_log(), "/usr/sbin/config_import\t" + unit.root() + "/data/switch/files/saved.cfg\n");
+
+    // Not a configuration: the tool's own status.
+    EXPECT_EQ(upload("/cfgimport", "junk.cfg", "nothing\n").raw, JSON + envelope(4));
+    EXPECT_EQ(config("port.3.description"), "uplink\n");
+}
+
+TEST_F(EndpointTest, StoredStartupConfigurationDownload)
+{
+    const std::string stored = "sys.name edge\\x20one\nbytes \x01\xff no end";
+    unit.write_file("/mnt/startup-config", stored);
+    cgi_reply r = get("/cfgbackup", {{"cfgtype", "swm"}}, admin);
+    EXPECT_EQ(r.raw, std::string("Content-Disposition: attachment; filename=\"") + MODEL +
+                         ".swm.cfg\"\r\nContent-Length: " + std::to_string(stored.size()) + "\r\n\r\n" + stored);
+    EXPECT_EQ(unit.read_file("/mnt/startup-config"), stored);
+
+    // Nothing to deliver: the failure envelope after a JSON header.
+    unlink(unit.path("/mnt/startup-config").c_str());
+    EXPECT_EQ(get("/cfgbackup", {{"cfgtype", "swm"}}, admin).raw, JSON + envelope(-1));
+    install_tool("/usr/sbin/config_export", "exit 1");
+    EXPECT_EQ(get("/cfgbackup", {}, admin).raw, JSON + envelope(-1));
+}
+
+TEST_F(EndpointTest, VpnProfiles)
+{
+    unit.write_file("/mnt/old.ovpn", "old");
+    unit.write_file("/mnt/accountfile.ovpn", "user\npass\n");
+    unit.write_file("/mnt/notes.txt", "kept");
+    struct {
+        const char *name, *content;
+        int status;
+        const char *stored;
+    } cases[] = {
+        {"plain.ovpn", "client\nremote vpn.example 1194\n", 0, "client\nremote vpn.example 1194\n"},
+        {"creds.ovpn", "client\r\nauth-user-pass /etc/creds.[a]*\r\nremote x\nauth-user-pass /etc/creds.[a]*\n", 5,
+         "client\r\nauth-user-pass /mnt/accountfile.ovpn\r\nremote x\nauth-user-pass /mnt/accountfile.ovpn\n"},
+        {"bare.ovpn", "auth-user-pass\nremote y", 5, "auth-user-pass /mnt/accountfile.ovpn\nremote y"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(upload("/vpnCfgUpload", c.name, c.content).raw, JSON + envelope(c.status)) << c.name;
+        EXPECT_EQ(list_dir(unit.path("/mnt")), sorted({c.name, "notes.txt"})) << c.name;
+        EXPECT_EQ(unit.read_file(std::string("/mnt/") + c.name), c.stored) << c.name;
+        EXPECT_EQ(config("vpn.filename"), std::string(c.name) + "\n");
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+
+    for (const char *name : {"profile.conf", "accountfile.ovpn", "..", "ovpn"}) {
+        EXPECT_EQ(upload("/vpnCfgUpload", name, "client\n").raw, std::string(JSON) + INVALID + envelope(-1)) << name;
+        EXPECT_EQ(config("vpn.filename"), "bare.ovpn\n") << name;
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    EXPECT_EQ(unit.read_file("/mnt/bare.ovpn"), "auth-user-pass /mnt/accountfile.ovpn\nremote y");
+}
+
+TEST_F(EndpointTest, VpnProfileToAnotherFileSystem)
+{
+    const std::string shm = "/dev/shm/webmgmt-mnt-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(shm.c_str(), 0700), 0);
+    fs::remove_all(unit.path("/mnt"));
+    ASSERT_EQ(symlink(shm.c_str(), unit.path("/mnt").c_str()), 0);
+    EXPECT_EQ(upload("/vpnCfgUpload", "far.ovpn", "client\n").raw, JSON + envelope(0));
+    EXPECT_EQ(read_text(shm + "/far.ovpn"), "client\n");
+    EXPECT_EQ(list_dir(shm), std::vector<std::string>{"far.ovpn"});
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    fs::remove_all(shm);
+
+    // A folder that cannot take it: the name stays the one before.
+    unlink(unit.path("/mnt").c_str());
+    EXPECT_EQ(upload("/vpnCfgUpload", "lost.ovpn", "client\n").raw, JSON + envelope(-1));
+    EXPECT_EQ(config("vpn.filename"), "far.ovpn\n");
+}
+
+TEST_F(EndpointTest, SshKeys)
+{
+    const std::string ed = ssh_key("ssh-ed25519", "me@host");
+    const std::string ec = ssh_key("ecdsa-sha2-nistp256", "");
+    struct {
+        const char *name;
+        std::string content, user, auth_type;
+        int status;
+        std::string stored; // under ssh.key.<user>; "" none
+    } cases[] = {
+        {"ed25519 with comment, CR LF", ed + "\r\nsecond line\n", "", "", 0, ed},
+        {"ecdsa without line end, for another user", ec, "oper", "", 0, ec},
+        {"type of the blob differs", "ssh-rsa " + ed.substr(12), "", "", -2, ""},
+        {"unknown type", "ssh-dss AAAAB3NzaC1kc3MAAACBAP== x", "", "", -2, ""},
+        {"not Base64", "ssh-rsa AAAA*AAA", "", "", -2, ""},
+        {"empty file", "", "", "", -2, ""},
+        {"only a line end", "\n", "", "", -2, ""},
+        {"not a local login", ed, "", "5", -1, ""},
+    };
+    for (const auto &c : cases) {
+        unit.switchsim("init");
+        admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+        if (!c.user.empty()) {
+            ASSERT_EQ(unit.switchsim("state-set", {"sim.web.username", c.user}), 0);
+        }
+        if (!c.auth_type.empty()) {
+            ASSERT_EQ(unit.switchsim("state-set", {"sim.web.authType", c.auth_type}), 0);
+        }
+        EXPECT_EQ(upload("/sshKeyUpload", "id.pub", c.content).raw, JSON + envelope(c.status)) << c.name;
+        std::string dump;
+        unit.switchsim("dump", {}, &dump);
+        const std::string user = c.user.empty() ? "admin" : c.user;
+        EXPECT_EQ(dump, c.stored.empty() ? "" : "ssh.key." + user + " " + c.stored + "\n") << c.name;
+        EXPECT_EQ(files(), std::vector<std::string>{}) << c.name;
+    }
+    // The installation's own result is the status.
+    ASSERT_EQ(unit.switchsim("state-del", {"sim.web.authType"}), 0);
+    EXPECT_EQ(upload("/sshKeyUpload", "id.pub", ed, {"SWITCHSIM_FAIL=sal_sys_sshdPubkey_set:1:14"}).raw,
+              JSON + envelope(14));
+}
+
+TEST_F(EndpointTest, DhcpBatchFileUnderItsLock)
+{
+    const std::string lock_path = unit.path("/tmp/DHCP_BItM.lock");
+    int lock = open(lock_path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    cgi_reply r;
+    std::thread request([&] { r = upload("/DHCP_BItM", "batch.txt", "192.168.1.10 00:11:22:33:44:55\n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(unit.exists("/tmp/DHCP_BItM")); // waits for the page that reads it
+    flock(lock, LOCK_UN);
+    close(lock);
+    request.join();
+    EXPECT_EQ(r.raw, JSON + envelope(0));
+    EXPECT_EQ(unit.read_file("/tmp/DHCP_BItM"), "192.168.1.10 00:11:22:33:44:55\n");
+    EXPECT_EQ(files(), std::vector<std::string>{});
+
+    // The lock cannot be taken; the batch file cannot be replaced.
+    unlink(unit.path("/tmp/DHCP_BItM").c_str());
+    ASSERT_EQ(rename(lock_path.c_str(), (lock_path + ".x").c_str()), 0);
+    ASSERT_EQ(mkdir(lock_path.c_str(), 0700), 0);
+    EXPECT_EQ(upload("/DHCP_BItM", "b2.txt", "x").raw, JSON + envelope(-1));
+    rmdir(lock_path.c_str());
+    rename((lock_path + ".x").c_str(), lock_path.c_str());
+    unit.write_file("/tmp/DHCP_BItM/busy", "");
+    EXPECT_EQ(upload("/DHCP_BItM", "b3.txt", "x").raw, JSON + envelope(-1));
+    fs::remove_all(unit.path("/tmp/DHCP_BItM"));
+}
+
+class BackupTest : public EndpointTest {
+  protected:
+    void SetUp() override
+    {
+        EndpointTest::SetUp();
+        for (const char *folder : {"/etc/persistence", "/www/langs"})
+            fs::remove_all(unit.path(folder));
+        unit.write_file("/etc/persistence/config/sys", "hostname edge\n");
+        unit.write_file("/etc/persistence/config/snmp", "community private\n");
+        unit.write_file("/etc/persistence/data/ipsec.d/tunnel.conf", "t\n");
+        unit.write_file("/etc/persistence/data/rev/revision", "7\n");
+        unit.write_file("/etc/persistence/data/passwd/users", "admin\n");
+        unit.write_file("/etc/persistence/data/group/groups", "admin\n");
+        unit.write_file("/www/langs/lang_en.txt", "en\n");
+    }
+
+    // The archive of a reply: its headers checked, its members listed
+    // (sorted), after decrypting with `key` when given.
+    std::vector<std::string> archive_members(const cgi_reply &r, const std::string &download,
+                                             const std::string &key = "")
+    {
+        EXPECT_EQ(r.raw, "Content-type: application/zip\r\nContent-Disposition: attachment; filename=\"" + download +
+                             "\"\r\nContent-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body);
+        temp_folder dir("webmgmt-archive");
+        std::string file = dir.path() + "/a.tgz";
+        write_text(file, r.body);
+        if (!key.empty()) {
+            EXPECT_EQ(host_tool({"openssl", "enc", "-d", "-aes-256-cbc", "-k", key, "-in", file, "-out",
+                                 dir.path() + "/plain.tgz"}),
+                      0);
+            file = dir.path() + "/plain.tgz";
+        }
+        std::string out;
+        EXPECT_EQ(host_tool({"tar", "-tzf", file}, &out), 0);
+        std::vector<std::string> members;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            members.push_back(line);
+        std::sort(members.begin(), members.end());
+        return members;
+    }
+    std::string member_text(const cgi_reply &r, const std::string &member)
+    {
+        temp_folder dir("webmgmt-archive");
+        write_text(dir.path() + "/a.tgz", r.body);
+        std::string out;
+        host_tool({"tar", "-xOzf", dir.path() + "/a.tgz", member}, &out);
+        return out;
+    }
+};
+
+const std::vector<std::string> DATA_MEMBERS = {
+    "etc/persistence/data/group/",    "etc/persistence/data/group/groups",       "etc/persistence/data/ipsec.d/",
+    "etc/persistence/data/ipsec.d/tunnel.conf", "etc/persistence/data/passwd/", "etc/persistence/data/passwd/users",
+    "etc/persistence/data/rev/",      "etc/persistence/data/rev/revision",
+};
+
+TEST_F(BackupTest, FullArchive)
+{
+    cgi_reply r = command({{"action", "doWebBackup"}, {"option", "full"}});
+    EXPECT_EQ(archive_members(r, "full.tgz"),
+              sorted(DATA_MEMBERS, {"etc/persistence/config/", "etc/persistence/config/snmp",
+                                    "etc/persistence/config/sys", "www/langs/", "www/langs/lang_en.txt"}));
+    EXPECT_EQ(member_text(r, "etc/persistence/config/sys"), "hostname edge\n");
+    EXPECT_EQ(tool_log(), "");
+
+    // A name that holds ".tgz" anywhere stays as it is.
+    r = command({{"action", "doWebBackup"}, {"option", "a.tgz.old"}});
+    EXPECT_EQ(archive_members(r, "a.tgz.old").size(), DATA_MEMBERS.size() + 5);
+}
+
+TEST_F(BackupTest, SelectiveArchive)
+{
+    unit.write_file("/etc/persistence/config/appuser", "u\n");
+    cgi_reply r = command({{"action", "doWebBackup"}, {"option", "some.tgz"}, {"path1", "/etc/persistence/config"},
+                           {"value1", "sys,appuser,"}, {"path2", "/www/langs"}});
+    EXPECT_EQ(archive_members(r, "some.tgz"),
+              sorted({"etc/persistence/config/sys", "etc/persistence/config/appuser", "etc/persistence/data/rev/",
+                      "etc/persistence/data/rev/revision", "etc/persistence/data/passwd/",
+                      "etc/persistence/data/passwd/users", "etc/persistence/data/group/",
+                      "etc/persistence/data/group/groups"}));
+
+    r = command({{"action", "doWebBackup"}, {"option", "ipsec"}, {"path1", "/www/langs"},
+                 {"value1", "lang_en.txt"}, {"path2", "/etc/persistence/config"}, {"value2", "ipsec_policy"}});
+    // The listed item that does not exist: no archive, nothing written.
+    EXPECT_EQ(r.raw, "");
+    unit.write_file("/etc/persistence/config/ipsec_policy", "p\n");
+    r = command({{"action", "doWebBackup"}, {"option", "ipsec"}, {"path1", "/www/langs"},
+                 {"value1", "lang_en.txt"}, {"path2", "/etc/persistence/config"}, {"value2", "ipsec_policy"}});
+    EXPECT_EQ(archive_members(r, "ipsec.tgz"),
+              sorted({"www/langs/lang_en.txt", "etc/persistence/config/ipsec_policy", "etc/persistence/data/rev/",
+                      "etc/persistence/data/rev/revision", "etc/persistence/data/ipsec.d/",
+                      "etc/persistence/data/ipsec.d/tunnel.conf"}));
+}
+
+TEST_F(BackupTest, EncodedPasswordsAndEncryptedArchive)
+{
+    unit.write_file("/tmp/key_profile.txt", "profile\n");
+    cgi_reply r = command({{"action", "doWebBackup"}, {"option", "enc"}, {"pw_encode", "true"},
+                           {"path1", "/etc/persistence/config"}, {"value1", "sys,snmp"}});
+    EXPECT_EQ(archive_members(r, "enc.tgz"),
+              sorted({"tmp/config/sys", "tmp/config/snmp", "etc/persistence/data/rev/",
+                      "etc/persistence/data/rev/revision", "tmp/key_profile.txt"}));
+    EXPECT_EQ(member_text(r, "tmp/config/snmp"), "community private\n");
+    EXPECT_EQ(tool_log(), "/sbin/cfg_password_crypt\tencrypt\tsys snmp\n");
+    EXPECT_FALSE(unit.exists("/tmp/config"));
+
+    const std::string key = "pass phrase; $(x) \"q\"";
+    r = command({{"action", "doWebBackup"}, {"option", "locked"}, {"key", key}, {"pw_encode", "true"}});
+    EXPECT_EQ(archive_members(r, "locked.tgz", key),
+              sorted(DATA_MEMBERS, {"tmp/config/", "tmp/config/snmp", "tmp/config/sys", "www/langs/",
+                                    "www/langs/lang_en.txt", "tmp/key_profile.txt"}));
+    EXPECT_EQ(r.body.substr(0, 8), "Salted__");
+    EXPECT_EQ(tool_log(), "/sbin/cfg_password_crypt\tencrypt\tsys snmp\n/sbin/cfg_password_crypt\tencrypt\t\n");
+    EXPECT_FALSE(unit.exists("/tmp/config"));
+
+    // A failing password tool: no archive.
+    install_tool("/sbin/cfg_password_crypt", "exit 1");
+    EXPECT_EQ(command({{"action", "doWebBackup"}, {"option", "x"}, {"pw_encode", "true"}}).raw, "");
+    EXPECT_FALSE(unit.exists("/tmp/config"));
+}
+
+TEST_F(BackupTest, RefusedForms)
+{
+    const std::string long_name(65, 'n');
+    const form_fields cases[] = {
+        {},
+        {{"option", "it's"}},
+        {{"option", long_name}},
+        {{"option", "b"}, {"key", "it's"}},
+        {{"option", "b"}, {"key", long_name}},
+        {{"option", "../b"}},
+        {{"option", "a\\b"}},
+        {{"option", "a\"b"}},
+        {{"option", "a\r\nX-Header: 1"}},
+        {{"option", "b"}, {"path1", "/etc"}, {"value1", "passwd"}},
+        {{"option", "b"}, {"path1", "/etc/persistence/config/"}},
+        {{"option", "b"}, {"path1", "/etc/persistence/config;id"}},
+        {{"option", "b"}, {"path1", "/www/langs"}, {"value1", "ok,../../etc"}},
+        {{"option", "b"}, {"path1", "/www/langs"}, {"value1", ".."}},
+        {{"option", "b"}, {"path1", "/www/langs"}, {"value1", "a'b"}},
+        {{"option", "b"}, {"path1", "/www/langs"}, {"value1", "a\\b"}},
+        {{"option", "b"}, {"path1", "/www/langs"}, {"path2", "/bin"}},
+    };
+    for (const form_fields &c : cases) {
+        form_fields form = c;
+        form.insert(form.begin(), {"action", "doWebBackup"});
+        EXPECT_EQ(command(form).raw, JSON + envelope(-2)) << url_encode_form(form);
+    }
+    EXPECT_EQ(tool_log(), "");
+}
+
+TEST_F(EndpointTest, Reboot)
+{
+    struct {
+        const char *name;
+        form_fields form;
+        std::string reset_script; // "" the stand-in
+        int status;
+        std::string log;
+    } cases[] = {
+        {"restart", {}, "", 0, "/sbin/reset\n"},
+        {"other value restarts", {{"config", "x"}, {"act", "clearCrt"}}, "", 0, "/sbin/reset\n"},
+        {"factory defaults", {{"config", "default"}}, "", 0, "/sbin/reset\tdefault\n"},
+        {"certificates too", {{"config", "default"}, {"act", "clearCrt"}}, "", 0, "/sbin/reset\tdefault\tclearCrt\n"},
+        {"keep: a short list is skipped",
+         {{"config", "keep"}, {"path1", "/etc/persistence/config"}, {"value1", "ab"},
+          {"path2", "/etc/persistence/data/rev"}, {"value2", "x;y,z $(id),w"},
+          {"path3", "/www/langs"}, {"path5", "/etc/persistence/config"}, {"value5", "lost"}},
+         "", 0, "/sbin/reverseremove\t" + unit.root() + "/etc/persistence/data/rev\tx;y|z $(id)|w\n/sbin/reset\n"},
+        {"keep outside the configuration", {{"config", "keep"}, {"path1", "/data"}, {"value1", "switch"}}, "", -2, ""},
+        {"keep an item that climbs", {{"config", "keep"}, {"path1", "/www/langs"}, {"value1", "a,.."}}, "", -2, ""},
+        {"reset fails", {}, "exit 1", -1, ""},
+        {"no reset tool", {}, "-", -1, ""},
+    };
+    for (const auto &c : cases) {
+        unlink(unit.path("/var/sim/tools.log").c_str());
+        if (c.reset_script == "-")
+            unlink(unit.path("/sbin/reset").c_str());
+        else if (!c.reset_script.empty())
+            install_tool("/sbin/reset", c.reset_script);
+        form_fields form = c.form;
+        form.insert(form.begin(), {"action", "reboot"});
+        EXPECT_EQ(command(form).raw, HTML + envelope(c.status)) << c.name;
+        EXPECT_EQ(tool_log(), c.log) << c.name;
+    }
+}
+
+TEST_F(EndpointTest, FactoryResetClearsTheConfiguration)
+{
+    ASSERT_EQ(unit.switchsim("set", {"port.3.description", "uplink"}), 0);
+    EXPECT_EQ(command({{"action", "reboot"}, {"config", "default"}}).raw, HTML + envelope(0));
+    EXPECT_EQ(config("port.3.description"), "");
+}
+
+TEST_F(EndpointTest, ImageCheck)
+{
+    struct {
+        std::vector<std::string> images;
+        int status;
+    } cases[] = {
+        {{"logo.png"}, 0},
+        {{"a.gif", "b.png"}, 0},
+        {{}, 512},
+        {{".hidden.png", "png", "x.png.bak"}, 512},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(unit.path("/www/img"));
+        fs::create_directories(unit.path("/www/img"));
+        for (const std::string &name : c.images)
+            unit.write_file("/www/img/" + name, "");
+        EXPECT_EQ(command({{"action", "verifyImg"}}, session_of_level(1)).raw, JSON + envelope(c.status))
+            << lines(c.images);
+    }
+    fs::remove_all(unit.path("/www/img"));
+    EXPECT_EQ(command({{"action", "verifyImg"}}).raw, JSON + envelope(512));
+}
+
+} // namespace

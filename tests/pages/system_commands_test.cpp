@@ -1,0 +1,621 @@
+// The small system commands of the command table, run as the web server runs
+// the program, against a fresh simulated unit.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/cgi_process.h"
+#include "tests/support/files.h"
+#include "tests/support/login_client.h"
+#include "tests/support/unit.h"
+
+namespace {
+
+constexpr char HTML[] = "Content-type: text/html\r\n\r\n";
+constexpr char PLAIN[] = "Content-type: text/plain\r\n\r\n";
+constexpr char JSON[] = "Content-type: text/json\r\n\r\n";
+constexpr char REFERER[] = "HTTP_REFERER=http://192.168.1.254/index.html";
+
+// The envelope without data, and with data of `rows` rows.
+std::string status_only(int status)
+{
+    return R"({"response": {"status": )" + std::to_string(status) +
+           R"(, "startRows": 0, "endRows": 0, "totalRows": 0}})";
+}
+std::string with_data(const std::string &data, int status, int rows)
+{
+    const std::string n = std::to_string(rows);
+    return R"({"response": {"data": )" + data + R"(, "status": )" + std::to_string(status) +
+           R"(, "startRows": 0, "endRows": )" + n + R"(, "totalRows": )" + n + "}}";
+}
+std::string zip_header(const std::string &name)
+{
+    return "Content-type: application/zip\r\nContent-Disposition: attachment; filename=" + name + "\r\n";
+}
+
+class SystemCommandsTest : public ::testing::Test {
+  protected:
+    test_unit unit;
+    const std::string user = session(1);
+    const std::string oper = session(4);
+
+    // A session of `level` written straight into the unit's table; its
+    // cookie.
+    std::string session(int level)
+    {
+        const std::string id = std::to_string(level) + ":" + std::string(31, 'A') + std::to_string(level);
+        json_ref table = parse_json(unit.read_file("/var/session.json"));
+        json_object_set_new(table.get(), id.c_str(),
+                            json_pack("{s:s, s:s, s:i, s:i, s:i, s:i, s:i}", "username", "op", "ip", "", "level",
+                                      level, "lasttime", 1, "starttime", 1, "updatetime", 0, "authtype", 2));
+        unit.write_file("/var/session.json", json_line(table.get()));
+        return "SESSION_ID_HALVO=" + id;
+    }
+    cgi_reply send(const form_fields &form, const std::string &cookie = "", std::vector<std::string> env = {})
+    {
+        cgi_request req = cookie.empty() ? get_request(unit.root(), form) : session_request(unit.root(), cookie, form);
+        req.env.insert(req.env.end(), env.begin(), env.end());
+        return run_cgi(req);
+    }
+    // A stand-in program of the unit: a shell script.
+    void tool(const std::string &system_path, const std::string &body)
+    {
+        unit.write_file(system_path, "#!/bin/sh\n" + body + "\n");
+        ASSERT_EQ(chmod(unit.path(system_path).c_str(), 0755), 0);
+    }
+    void remove(const std::string &system_path) { std::filesystem::remove_all(unit.path(system_path)); }
+};
+
+TEST_F(SystemCommandsTest, CommandsWithoutLevel)
+{
+    remove("/www/langs");
+    for (const char *name : {"lang_en.txt", "lang_fr.txt.bak", "xlang_it.txt", "lang_txt", "readme.txt",
+                             "lang_ja.tx", ".lang_hidden.txt", "txt_lang_a", "lang_de.txt"})
+        unit.write_file(std::string("/www/langs/") + name, "");
+    struct {
+        const char *action, *raw_after_header;
+        const char *header;
+    } cases[] = {
+        // "lang_" and, apart, "txt" after any character: as "grep lang_ | grep .txt".
+        {"langlist", "lang_de.txt\nlang_en.txt\nlang_fr.txt.bak\nlang_txt\nxlang_it.txt\n", PLAIN},
+        {"get_serial_number", "", HTML},
+        {"get_loader_version", "loader=1.0.0.1\n", HTML},
+        {"system_show_sdn", "0", HTML},
+        {"system_support_stacking", "0", HTML},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(send({{"action", c.action}}).raw, std::string(c.header) + c.raw_after_header) << c.action;
+    EXPECT_EQ(unit.read_file("/var/sim/tools.log"), "/usr/sbin/fw_printenv\tloader\n");
+}
+
+TEST_F(SystemCommandsTest, ModelFromTheVersionFile)
+{
+    const std::string switch_leds = std::string(JSON) + with_data("[{}]", 0, 1);
+    struct {
+        const char *version; // nullptr: no file
+        const char *model;
+        std::string leds;
+    } cases[] = {
+        {"SWS-2804P\n1.0.0.1\n", "24-Port Gigabit PoE+ Managed Switch with 4 10G SFP+", switch_leds},
+        {"SWS-1204X", "12-Port 10G Managed Switch with 4 10G SFP+", switch_leds},
+        {"SWS-2804P \n", "Unknow Model", switch_leds},
+        {"sws-2804p\n", "Unknow Model", switch_leds},
+        {"1.0.0.1", "Unknow Model", switch_leds},
+        {nullptr, "Unknow Model", std::string(JSON) + status_only(-1)},
+    };
+    for (const auto &c : cases) {
+        remove("/etc/version");
+        if (c.version)
+            unit.write_file("/etc/version", c.version);
+        const std::string name = c.version ? c.version : "(none)";
+        EXPECT_EQ(send({{"action", "get_ui_model"}}).raw, std::string(HTML) + c.model) << name;
+        EXPECT_EQ(send({{"action", "json_leds_status"}}).raw, c.leds) << name;
+    }
+    EXPECT_FALSE(unit.exists("/tmp/model_storage"));
+}
+
+TEST_F(SystemCommandsTest, InterfaceStatusFile)
+{
+    struct {
+        const char *content; // nullptr: no file
+        int init_status;
+    } cases[] = {
+        {"{\"system\": [{\"section\": \"general\"}]}\n", 0},
+        {"{\"system\": [", 2},
+        {nullptr, 2},
+    };
+    for (const auto &c : cases) {
+        remove("/var/status_system_interface");
+        if (c.content)
+            unit.write_file("/var/status_system_interface", c.content);
+        const std::string name = c.content ? c.content : "(none)";
+        EXPECT_EQ(send({{"action", "status_init"}}).raw, std::string(JSON) + status_only(c.init_status)) << name;
+        EXPECT_EQ(send({{"action", "status_system_interface"}}, user).raw,
+                  std::string(JSON) + (c.content ? c.content : ""))
+            << name;
+    }
+}
+
+TEST_F(SystemCommandsTest, RefusedBelowTheirLevel)
+{
+    struct {
+        form_fields form;
+        bool as_user; // else without a session
+        std::string raw;
+    } cases[] = {
+        {{{"action", "status_system_interface"}}, false, std::string(JSON) + status_only(-10)},
+        {{{"action", "jsonstatus"}, {"usefile", "/var/status_system_interface"}, {"table", "system"}},
+         false,
+         std::string(JSON) + status_only(-10)},
+        {{{"action", "get_items"}, {"option", "volume"}}, false, std::string(JSON) + status_only(-10)},
+        {{{"action", "get_sysloglist"}}, false, std::string(JSON) + status_only(-10)},
+        {{{"action", "commandTable"}, {"command", "15"}, {"parameter", "x"}}, false,
+         std::string(PLAIN) + status_only(-10)},
+        {{{"action", "ipbindmacs_exist"}}, true, std::string(HTML) + status_only(1)},
+        {{{"action", "pingtrace"}, {"type", "ipv4"}, {"host", "192.168.1.1"}, {"count", "1"}, {"interval", "1"}},
+         true,
+         std::string(HTML) + status_only(1)},
+        {{{"action", "getSyslogFile"}, {"option", "syslog"}}, true,
+         zip_header("syslog") + "\r\n" + status_only(1)},
+        {{{"action", "getSyslogFile"}, {"option", "syslog"}}, false,
+         zip_header("syslog") + "\r\n" + status_only(-10)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(send(c.form, c.as_user ? user : "", {REFERER}).raw, c.raw) << c.form[0].second;
+    EXPECT_FALSE(unit.exists("/var/sim/tools.log"));
+    EXPECT_FALSE(unit.exists("/tmp/ping_192.168.1.1.txt"));
+}
+
+TEST_F(SystemCommandsTest, JsonStatusRefusesBeforeRunningAnything)
+{
+    const std::string before = unit.read_file("/var/status_system_interface");
+    const form_fields good = {{"action", "jsonstatus"},
+                              {"usefile", "/var/status_system_interface"},
+                              {"table", "system"},
+                              {"usescript", "/sbin/status_system_interface.sh"},
+                              {"option", "all"}};
+    struct {
+        const char *name, *field, *value; // value nullptr: the field left out
+    } cases[] = {
+        {"another file", "usefile", "/var/session.json"},
+        {"allowed file by another name", "usefile", "/var/../var/status_system_interface"},
+        {"no table", "table", nullptr},
+        {"no file", "usefile", nullptr},
+        {"relative script", "usescript", "sbin/status_system_interface.sh"},
+        {"script not in the list", "usescript", "/bin/ping"},
+        {"shell text in the script", "usescript", "/sbin/status_system_interface.sh;id"},
+        {"blank in the option", "option", "a b"},
+        {"slash in the option", "option", "a/b"},
+        {"table leaving the cache folder", "table", "../../etc/x"},
+        {"control character in the table", "table", "sys\ntem"},
+    };
+    for (const auto &c : cases) {
+        form_fields form;
+        for (const auto &[name, value] : good)
+            if (name != c.field)
+                form.push_back({name, value});
+            else if (c.value)
+                form.push_back({name, c.value});
+        EXPECT_EQ(send(form, user).raw, std::string(JSON) + status_only(-2)) << c.name;
+    }
+    EXPECT_FALSE(unit.exists("/var/sim/tools.log"));
+    EXPECT_EQ(unit.read_file("/var/status_system_interface"), before);
+    EXPECT_FALSE(unit.exists("/tmp/log"));
+
+    // The list of scripts is the unit's setting.
+    ASSERT_EQ(unit.switchsim("set", {"sys.statusScripts", "/sbin/network_interface.sh"}), 0);
+    EXPECT_EQ(send(good, user).raw, std::string(JSON) + status_only(-2));
+    EXPECT_FALSE(unit.exists("/var/sim/tools.log"));
+}
+
+TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
+{
+    // Rebuilds the file from nothing: the old one is gone before it runs.
+    tool("/sbin/status_system_interface.sh",
+         "printf '%s\\n' \"$*\" >>\"$SWITCH_ROOT/var/sim/tools.log\"\n"
+         "f=\"$SWITCH_ROOT/var/status_system_interface\"\n"
+         "[ -e \"$f\" ] && exit 1\n"
+         "printf '{\"system\": [{\"section\": \"general\", \"args\": \"%s\"}], \"ports\": [{\"section\": \"GE1\", "
+         "\"link\": \"up\"}, {\"section\": \"GE2\", \"link\": \"down\"}]}' \"$*\" >\"$f\"");
+    const std::string cache = "/tmp/log/jsonstatus__var_status_system_interface_";
+    struct {
+        const char *table, *option, *section; // nullptr: left out
+        std::string reply;                    // after the header
+        std::string cache_file, cached;
+    } cases[] = {
+        {"system", "all", nullptr, with_data(R"([{"section": "general", "args": "all json"}])", 0, 1),
+         cache + "system.json", with_data(R"([{"section": "general", "args": "all json"}])", 0, 1)},
+        {"system", nullptr, nullptr, with_data(R"([{"section": "general", "args": "json"}])", 0, 1),
+         cache + "system.json", with_data(R"([{"section": "general", "args": "json"}])", 0, 1)},
+        {"ports", "x", "GE2", with_data(R"([{"section": "GE2", "link": "down"}])", 0, 1), cache + "ports.json",
+         with_data(R"([{"section": "GE2", "link": "down"}])", 0, 1)},
+        {"ports", "x", "GE9", with_data("[{}]", -5, 1), cache + "ports.json", with_data("[{}]", 0, 1)},
+        {"nothing", "x", "GE1", status_only(-5), cache + "nothing.json", status_only(0)},
+        {"nothing", "x", nullptr, status_only(0), cache + "nothing.json", status_only(0)},
+        {"a/b\\c", "x", nullptr, status_only(0), cache + "a_b_c.json", status_only(0)},
+    };
+    std::string log;
+    for (const auto &c : cases) {
+        form_fields form = {{"action", "jsonstatus"},
+                            {"usefile", "/var/status_system_interface"},
+                            {"table", c.table},
+                            {"usescript", "/sbin/status_system_interface.sh"}};
+        if (c.option)
+            form.push_back({"option", c.option});
+        if (c.section)
+            form.push_back({"section", c.section});
+        const std::string name = std::string(c.table) + "/" + (c.section ? c.section : "-");
+        EXPECT_EQ(send(form, user).raw, std::string(JSON) + c.reply) << name;
+        EXPECT_EQ(unit.read_file(c.cache_file), c.cached) << name;
+        log += std::string(c.option ? c.option : "") + (c.option ? " " : "") + "json\n";
+    }
+    EXPECT_EQ(unit.read_file("/var/sim/tools.log"), log);
+
+    // Without a script the file is read as it is; one that does not parse
+    // is not cached.
+    unit.write_file("/var/network_interface.json", R"({"interface": [{"section": "lan"}]})");
+    form_fields form = {{"action", "jsonstatus"}, {"usefile", "/var/network_interface.json"}, {"table", "interface"}};
+    EXPECT_EQ(send(form, user).raw, std::string(JSON) + with_data(R"([{"section": "lan"}])", 0, 1));
+    EXPECT_EQ(unit.read_file("/tmp/log/jsonstatus__var_network_interface.json_interface.json"),
+              with_data(R"([{"section": "lan"}])", 0, 1));
+    unit.write_file("/var/network_interface.json", "{");
+    form[2].second = "other";
+    EXPECT_EQ(send(form, user).raw, std::string(JSON) + status_only(-5));
+    EXPECT_FALSE(unit.exists("/tmp/log/jsonstatus__var_network_interface.json_other.json"));
+    EXPECT_EQ(unit.read_file("/var/sim/tools.log"), log);
+}
+
+TEST_F(SystemCommandsTest, PingTrace)
+{
+    const char *body = "printf '%s %s\\n' \"$NAME\" \"$*\"\ncase $5 in 192.0.2.*) exit 1 ;; esac";
+    tool("/bin/ping", std::string("NAME=ping\n") + body);
+    tool("/bin/ping6", std::string("NAME=ping6\n") + body);
+    const std::string long_name = std::string(250, 'a') + ".com";
+    struct {
+        const char *type, *host, *count, *interval; // nullptr: left out
+        int status;
+        const char *transcript; // nullptr: no result file
+    } cases[] = {
+        {"ipv4", "192.168.1.1", "2", "1", 0, "ping -c 2 -i 1 192.168.1.1\n"},
+        {"ipv6", "fe80::1", "1000", "10", 0, "ping6 -c 1000 -i 10 fe80::1\n"},
+        {"ipv4", "switch-2.example", "1", "1", 0, "ping -c 1 -i 1 switch-2.example\n"},
+        {"ipv4", "192.0.2.7", "1", "1", -1, "ping -c 1 -i 1 192.0.2.7\n"},
+        // Any other type: the IPv4 program, the IPv6 address family.
+        {"", "::1", "1", "1", 0, "ping -c 1 -i 1 ::1\n"},
+        {"ipv4", "::1", "1", "1", -1, nullptr},
+        {"ipv4", "1.2.3.4;reboot", "1", "1", -1, nullptr},
+        {"ipv4", "-f", "1", "1", -1, nullptr},
+        {"ipv4", "a b", "1", "1", -1, nullptr},
+        {"ipv4", long_name.c_str(), "1", "1", -1, nullptr},
+        {"ipv4", nullptr, "1", "1", -1, nullptr},
+        {"ipv4", "192.168.1.2", "12345678901", "1", -2, nullptr},
+        {"ipv4", "192.168.1.2", "0", "1", -2, nullptr},
+        {"ipv4", "192.168.1.2", "1001", "1", -2, nullptr},
+        {"ipv4", "192.168.1.2", "1", "0", -2, nullptr},
+        {"ipv4", "192.168.1.2", "1", "0.5", -2, nullptr},
+        {"ipv4", "192.168.1.2", nullptr, "1", -2, nullptr},
+        {"ipv4", "192.168.1.2", "1", nullptr, -2, nullptr},
+    };
+    for (const auto &c : cases) {
+        form_fields form = {{"action", "pingtrace"}, {"type", c.type}};
+        if (c.host)
+            form.push_back({"host", c.host});
+        if (c.count)
+            form.push_back({"count", c.count});
+        if (c.interval)
+            form.push_back({"interval", c.interval});
+        const std::string host = c.host ? c.host : "(none)";
+        EXPECT_EQ(send(form, oper).raw, std::string(HTML) + status_only(c.status)) << host;
+        if (c.transcript) {
+            EXPECT_EQ(unit.read_file("/tmp/ping_" + host + ".txt"), c.transcript) << host;
+        }
+    }
+    EXPECT_EQ(list_dir(unit.path("/tmp")), (std::vector<std::string>{"ping_192.0.2.7.txt", "ping_192.168.1.1.txt",
+                                                                       "ping_::1.txt", "ping_fe80::1.txt",
+                                                                       "ping_switch-2.example.txt"}));
+
+    // The result file is never written through a link.
+    unit.write_file("/data/keep", "kept");
+    ASSERT_EQ(symlink(unit.path("/data/keep").c_str(), unit.path("/tmp/ping_10.0.0.1.txt").c_str()), 0);
+    EXPECT_EQ(send({{"action", "pingtrace"}, {"type", "ipv4"}, {"host", "10.0.0.1"}, {"count", "1"}, {"interval", "1"}},
+                   oper)
+                  .raw,
+              std::string(HTML) + status_only(-1));
+    EXPECT_EQ(unit.read_file("/data/keep"), "kept");
+}
+
+TEST_F(SystemCommandsTest, CommandTableRefusals)
+{
+    struct {
+        const char *command, *parameter; // nullptr: left out
+        const char *logged;
+    } cases[] = {
+        {nullptr, nullptr, "Invalid command : (null)"},
+        {"0", nullptr, "Invalid command : 0"},
+        {"94", nullptr, "Invalid command : 94"},
+        {"2x", nullptr, "Invalid command : 2x"},
+        {"-1", nullptr, "Invalid command : -1"},
+        {"2", "x;id", "Invalid command: /sbin/logread | tacx;id"},
+        {"3", "x", "Invalid command: /bin/show_routingx"}, // takes no operand
+        {"15", "x /var/session.json", "Invalid command: cat /tmp/x /var/session.json"},
+        {"15", "../var/session.json", "Invalid command: cat /tmp/../var/session.json"},
+        {"15", "sub/file", "Invalid command: cat /tmp/sub/file"},
+        {"15", "a\nb", "Invalid command: cat /tmp/a b"},
+        {"17", "-n", "Invalid command: tac /tmp/-n"},
+        {"34", "x\\y", "Invalid command: /tmp/obj_de_ref/x\\y"},
+        {"77", "a'b", "Invalid command: cat /data/new_oui_uniq | grep -ia'b"},
+        {"84", "a\tb", "Invalid command: /etc/init.d/fail_ban delete a b"},
+        {"84", "$(id)", "Invalid command: /etc/init.d/fail_ban delete $(id)"},
+    };
+    for (const auto &c : cases) {
+        form_fields form = {{"action", "commandTable"}};
+        if (c.command)
+            form.push_back({"command", c.command});
+        if (c.parameter)
+            form.push_back({"parameter", c.parameter});
+        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + status_only(-17)) << c.logged;
+        EXPECT_NE(unit.read_file("/data/log/syslog").find(std::string("webmgmt.cgi: ") + c.logged + "\n"),
+                  std::string::npos)
+            << c.logged;
+    }
+    // Not sent from a page of the interface: refused before the session is
+    // looked at.
+    EXPECT_EQ(send({{"action", "commandTable"}, {"command", "15"}}).raw, std::string(PLAIN) + status_only(-17));
+    EXPECT_FALSE(unit.exists("/var/sim/tools.log"));
+}
+
+TEST_F(SystemCommandsTest, CommandTableEntries)
+{
+    unit.write_file("/tmp/ping_1.2.3.4.txt", "line 1\nline 2\n");
+    unit.write_file("/tmp/keep.txt", "kept\n");
+    unit.write_file("/data/new_oui_uniq", "00:11:22 Alpha\nAA:BB:CC beta\n00:11:33 Gamma");
+    unit.write_file("/data/upgrade/fw_ver", "1.0.0.1\n");
+    unit.write_file("/var/cvm/log.json", "[1]");
+    tool("/tmp/obj_de_ref/show", "echo shown \"$@\"");
+    tool("/etc/init.d/fail_ban", "printf '%s|' \"$@\"; echo");
+    tool("/bin/cat", "exec /bin/cat \"$@\"");
+    tool("/sbin/logread", "printf 'first\\nsecond\\n'");
+    ASSERT_EQ(symlink(unit.path("/data/upgrade/fw_ver").c_str(), unit.path("/tmp/link.txt").c_str()), 0);
+    struct {
+        const char *command, *parameter; // nullptr: left out
+        const char *body;
+    } cases[] = {
+        {"15", "ping_1.2.3.4.txt", "line 1\nline 2"},
+        {"17", "ping_1.2.3.4.txt", "line 2\nline 1"},
+        {"15", "missing.txt", ""},
+        {"15", "link.txt", ""},
+        {"15", "", ""},
+        {"77", "alpha", "00:11:22 Alpha"},
+        {"77", "^00:11", "00:11:22 Alpha\n00:11:33 Gamma"},
+        {"34", "show", "shown"},
+        {"34", "missing", ""},
+        {"84", "10.0.0.9", "delete|10.0.0.9|"},
+        {"84", nullptr, "delete|"},
+        // The constant lines run the unit's tools in the unit's folder.
+        {"49", nullptr, "1.0.0.1"},
+        // Every program of a line must be one of the unit's tools.
+        {"2", nullptr, ""},
+        {"37", nullptr, ""}, // "echo" would be the shell's own
+        {"16", "ping_1.2.3.4.txt", ""},
+    };
+    for (const auto &c : cases) {
+        form_fields form = {{"action", "commandTable"}, {"command", c.command}};
+        if (c.parameter)
+            form.push_back({"parameter", c.parameter});
+        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + c.body)
+            << c.command << " " << (c.parameter ? c.parameter : "");
+    }
+    EXPECT_FALSE(unit.exists("/tmp/ping_1.2.3.4.txt"));
+    EXPECT_EQ(unit.read_file("/tmp/keep.txt"), "kept\n");
+    EXPECT_EQ(unit.read_file("/data/upgrade/fw_ver"), "1.0.0.1\n");
+    EXPECT_EQ(unit.read_file("/var/cvm/log.json"), "[1]");
+
+    tool("/usr/bin/tac", "exec /usr/bin/tac \"$@\"");
+    EXPECT_EQ(send({{"action", "commandTable"}, {"command", "2"}}, user, {REFERER}).raw,
+              std::string(PLAIN) + "second\nfirst");
+}
+
+TEST_F(SystemCommandsTest, SyslogList)
+{
+    const std::string base = "/data/log/syslog";
+    auto row = [](const std::string &file) {
+        return R"({"file": ")" + file + R"(", "date": "2023/11/14/ 22:13:20"})";
+    };
+    struct {
+        std::vector<std::string> files;
+        std::string reply;
+    } cases[] = {
+        // The missing number 1 ends the list.
+        {{base, base + ".2"}, with_data("[" + row(base) + "]", 0, 1)},
+        {{base, base + ".1", base + ".2"},
+         with_data("[" + row(base) + ", " + row(base + ".1") + ", " + row(base + ".2") + "]", 0, 3)},
+        {{base + ".1"}, with_data("[" + row(base + ".1") + "]", 0, 1)},
+        {{}, with_data("[]", 0, 0)},
+    };
+    for (const auto &c : cases) {
+        remove("/data/log");
+        for (const std::string &f : c.files) {
+            unit.write_file(f, "x");
+            const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, unit.path(f).c_str(), times, 0), 0);
+        }
+        EXPECT_EQ(send({{"action", "get_sysloglist"}}, user, {"TZ=UTC"}).raw, std::string(JSON) + c.reply)
+            << c.files.size();
+    }
+    // Up to 120 numbered files.
+    remove("/data/log");
+    for (int i = 1; i <= 121; ++i)
+        unit.write_file(base + "." + std::to_string(i), "x");
+    cgi_reply r = send({{"action", "get_sysloglist"}}, user);
+    json_ref v = parse_json(r.body);
+    EXPECT_EQ(json_array_size(json_object_get(json_object_get(v.get(), "response"), "data")), 120u);
+}
+
+TEST_F(SystemCommandsTest, SyslogDownload)
+{
+    unit.write_file("/data/log/syslog", "hello\nworld");
+    unit.write_file("/data/log/syslog.3", "three\n");
+    unit.write_file("/data/log/secret", "no");
+    struct {
+        const char *option; // nullptr: left out
+        std::string raw;
+    } cases[] = {
+        {"syslog", zip_header("syslog") + "Content-Length: 11\r\n\r\nhello\nworld"},
+        {"syslog.3", zip_header("syslog.3") + "Content-Length: 6\r\n\r\nthree\n"},
+        {"syslog.4", zip_header("syslog.4") + "\r\n"},
+        {"secret", zip_header("secret") + "\r\n"},
+        {"../../etc/version", zip_header("../../etc/version") + "\r\n"},
+        {"syslog.121", zip_header("syslog.121") + "\r\n"},
+        {"syslog.0", zip_header("syslog.0") + "\r\n"},
+        {"syslog.03", zip_header("syslog.03") + "\r\n"},
+        {"syslog.", zip_header("syslog.") + "\r\n"},
+        {"syslog\r\nX-Injected: 1", zip_header("syslogX-Injected: 1") + "\r\n"},
+        {nullptr, zip_header("") + "\r\n"},
+    };
+    for (const auto &c : cases) {
+        form_fields form = {{"action", "getSyslogFile"}};
+        if (c.option)
+            form.push_back({"option", c.option});
+        EXPECT_EQ(send(form, oper).raw, c.raw) << (c.option ? c.option : "(none)");
+    }
+}
+
+TEST_F(SystemCommandsTest, StorageVolumes)
+{
+    unit.write_file("/proc/partitions", "major minor  #blocks  name\n\n"
+                                        "   8        0    7000000 sda\n"
+                                        "   8        1       3000 sda1\n"
+                                        "   8        2       1024 sda2\n"
+                                        "   8       16    5000000 sdb1\n"
+                                        "   8       32       2048 sdc1\n"
+                                        "   8       48       4096 sdd0\n"
+                                        "   8       64       2048 sde1\n"
+                                        "   8       80       2048 sdf1\n");
+    unit.write_file("/proc/mounts", "/dev/sda1 /mnt/usb_sda1 vfat rw 0 0\n"
+                                    "/dev/sda2 /mnt/usb_sda2 vfat rw 0 0\n"
+                                    "/dev/sdb1 /mnt/usb_sdb1 ext4 rw 0 0\n"
+                                    "/dev/sdd0 /mnt/usb_sdd0 ntfs rw 0 0\n"
+                                    "/dev/sde1 /mnt/elsewhere vfat rw 0 0\n");
+    const std::string share = "/var/run/usb/dev2share.";
+    unit.write_file(share + "sda1", "usb_1\n");
+    unit.write_file(share + "sda2", "usb_1\n");
+    unit.write_file(share + "sdb1", "usbdisk_2_b\n");
+    unit.write_file(share + "sdd0", "usb_3");
+    unit.write_file(share + "sde1", "usb_4\n"); // mounted elsewhere
+    unit.write_file(share + "sdf1", "");        // no share name
+    unit.write_file("/sys/block/sda/device/vendor", "Acme\n");
+    unit.write_file("/sys/block/sda/device/model", "Stick\n");
+    EXPECT_EQ(send({{"action", "get_items"}, {"option", "volume"}}, user).raw,
+              std::string(JSON) + with_data(R"([{"label": "Acme-Stick(1)2M(vfat)-PORT:1"}, )"
+                                            R"({"label": "Acme-Stick(2)1024K(vfat)-PORT:1"}, )"
+                                            R"({"label": "Unknown Manufacturer-Unknown Model(1)4G(ext4)-PORT:2_b"}, )"
+                                            R"({"label": "Unknown Manufacturer-Unknown Model4M(ntfs)-PORT:3"}])",
+                                            0, 4));
+    EXPECT_EQ(send({{"action", "get_items"}, {"option", "disk"}}, user).raw, JSON);
+    remove("/proc/partitions");
+    EXPECT_EQ(send({{"action", "get_items"}, {"option", "volume"}}, user).raw, std::string(JSON) + status_only(-2));
+}
+
+TEST_F(SystemCommandsTest, IpBindingImportState)
+{
+    unit.write_file("/data/keep/file", "kept");
+    struct {
+        const char *name;
+        bool running, failed, failed_is_link;
+        std::string raw;
+        bool failed_left;
+    } cases[] = {
+        {"none", false, false, false, std::string(HTML) + status_only(0), false},
+        {"failed", false, true, false, std::string(HTML) + status_only(-18), false},
+        {"failed, through a link", false, true, true, std::string(HTML) + status_only(-18), false},
+        {"running", true, false, false, HTML, false},
+        {"running after a failure", true, true, false, HTML, true},
+    };
+    for (const auto &c : cases) {
+        remove("/tmp/ipbindmacs_exist");
+        remove("/tmp/ipbindmacs_error");
+        if (c.running)
+            unit.write_file("/tmp/ipbindmacs_exist/x", "");
+        if (c.failed_is_link)
+            ASSERT_EQ(symlink(unit.path("/data/keep").c_str(), unit.path("/tmp/ipbindmacs_error").c_str()), 0);
+        else if (c.failed)
+            unit.write_file("/tmp/ipbindmacs_error/sub/x", "");
+        EXPECT_EQ(send({{"action", "ipbindmacs_exist"}}, oper).raw, c.raw) << c.name;
+        EXPECT_EQ(unit.exists("/tmp/ipbindmacs_error"), c.failed_left) << c.name;
+        EXPECT_EQ(unit.read_file("/data/keep/file"), "kept") << c.name;
+    }
+}
+
+TEST_F(SystemCommandsTest, DiscoveredDevices)
+{
+    const std::string table =
+        R"({"02:00:00:00:00:01": {"account": "a", "password": "p"}, "02:00:00:00:00:02": {"account": "b", "password": "q"}})";
+    const std::string mac = "02:00:00:00:00:01";
+    struct {
+        const char *name;
+        form_fields form;
+        std::string cookie;
+        const char *before; // nullptr: no file
+        int status;
+        std::string after;
+    } cases[] = {
+        {"no MAC, before the level", {{"action", "autodiscovery_clear"}}, "", table.c_str(), -2, table},
+        {"no session", {{"action", "autodiscovery_clear"}, {"mac_addr", mac}}, "", table.c_str(), -10, table},
+        {"user level", {{"action", "autodiscovery_clear"}, {"mac_addr", mac}}, user, table.c_str(), 1, table},
+        {"no table", {{"action", "autodiscovery_clear"}, {"mac_addr", mac}}, oper, nullptr, -5, "<missing>"},
+        {"broken table", {{"action", "autodiscovery_clear"}, {"mac_addr", mac}}, oper, "{", -5, "{"},
+        {"cleared",
+         {{"action", "autodiscovery_clear"}, {"mac_addr", mac}},
+         oper,
+         table.c_str(),
+         0,
+         R"({"02:00:00:00:00:02": {"account": "b", "password": "q"}})"},
+        {"clearing an unknown device", {{"action", "autodiscovery_clear"}, {"mac_addr", "x"}}, oper, table.c_str(), 0,
+         table},
+        {"no account",
+         {{"action", "autodiscovery_account"}, {"mac_addr", mac}, {"password", "z"}},
+         oper,
+         table.c_str(),
+         -2,
+         table},
+        {"account user level",
+         {{"action", "autodiscovery_account"}, {"mac_addr", mac}, {"account", "n"}},
+         user,
+         table.c_str(),
+         1,
+         table},
+        {"account and password",
+         {{"action", "autodiscovery_account"}, {"mac_addr", mac}, {"account", "n"}, {"password", "z"}},
+         oper,
+         table.c_str(),
+         0,
+         R"({"02:00:00:00:00:01": {"account": "n", "password": "z"}, "02:00:00:00:00:02": {"account": "b", "password": "q"}})"},
+        {"account alone",
+         {{"action", "autodiscovery_account"}, {"mac_addr", mac}, {"account", "n"}},
+         oper,
+         table.c_str(),
+         0,
+         R"({"02:00:00:00:00:01": {"account": "n", "password": "p"}, "02:00:00:00:00:02": {"account": "b", "password": "q"}})"},
+        {"account of an unknown device",
+         {{"action", "autodiscovery_account"}, {"mac_addr", "x"}, {"account", "n"}},
+         oper,
+         table.c_str(),
+         0,
+         table},
+    };
+    for (const auto &c : cases) {
+        remove("/tmp/status_table.json");
+        if (c.before)
+            unit.write_file("/tmp/status_table.json", c.before);
+        EXPECT_EQ(send(c.form, c.cookie).raw, std::string(JSON) + status_only(c.status)) << c.name;
+        EXPECT_EQ(unit.read_file("/tmp/status_table.json"), c.after) << c.name;
+    }
+}
+
+} // namespace

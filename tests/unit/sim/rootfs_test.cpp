@@ -1,0 +1,207 @@
+// The stand-in firmware tools of sim/rootfs, run in fresh units as the CGI
+// program runs them: from an argument vector, with SWITCH_ROOT set.
+#include <jansson.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/run.h"
+#include "tests/support/unit.h"
+
+namespace {
+
+struct tool_run {
+    int status;
+    std::string out;
+};
+
+// Runs the unit's tool at `args[0]` (a system path) with the other arguments,
+// in which "{root}" stands for the unit's folder.
+std::vector<std::string> in_unit(const test_unit &unit, std::vector<std::string> args)
+{
+    for (std::string &a : args)
+        if (a.starts_with("{root}"))
+            a.replace(0, 6, unit.root());
+    return args;
+}
+
+tool_run run_tool(const test_unit &unit, std::vector<std::string> args)
+{
+    args = in_unit(unit, args);
+    args[0] = unit.path(args[0]);
+    tool_run r;
+    r.status = run_captured(args, &r.out, {"SWITCH_ROOT=" + unit.root()});
+    return r;
+}
+
+std::string joined(const std::vector<std::string> &args)
+{
+    std::string line;
+    for (const std::string &a : args)
+        line += (line.empty() ? "" : "\t") + a;
+    return line + "\n";
+}
+
+const std::string kNasty = "a \"q\" 'p' ;|$(x) `y` \\ z";
+
+struct exit_case {
+    std::vector<std::string> args;
+    int status;
+};
+
+const exit_case kExitCases[] = {
+    {{"/bin/firmware_upgrade", "good.img"}, 0},
+    {{"/bin/firmware_upgrade", "bad.img"}, 3},
+    {{"/bin/firmware_upgrade", "short.img"}, 3},
+    {{"/bin/firmware_upgrade", "none.img"}, 2},
+    {{"/usr/sbin/config_import", "{root}/nowhere.cfg"}, 1},
+    {{"/usr/sbin/config_import", "{root}/tmp/no key value"}, 4},
+    {{"/usr/sbin/config_export", "{root}/tmp/x.cfg"}, 0},
+    {{"/sbin/reverseremove", "/etc/config/x", "a|b|c"}, 0},
+    {{"/sbin/cfg_password_crypt", "encrypt", "snmp users"}, 0},
+    {{"/etc/mail_content", kNasty, "WEB", "Fail", "127.0.0.1"}, 0},
+    {{"/sbin/fwupgrade_auto", "web"}, 0},
+    {{"/sbin/patupgrade_auto", "web"}, 0},
+    {{"/sbin/modupgrade_app", "web"}, 0},
+    {{"/usr/sbin/fw_printenv", "nosuchvar"}, 1},
+    {{"/bin/ping", "-c", "2", "-i", "1", "127.0.0.1"}, 0},
+    {{"/bin/ping", "-c", "3", "-i", "1", "192.0.2.9"}, 1},
+    {{"/bin/ping6", "-c", "1", "-i", "1", "unreachable.invalid"}, 1},
+    {{"/sbin/status_system_interface.sh", "json"}, 0},
+    {{"/sbin/network_interface.sh", "lan", "json"}, 0},
+};
+
+} // namespace
+
+TEST(RootfsTools, ExitStatusAndRecordedCommandLine)
+{
+    for (const exit_case &c : kExitCases) {
+        test_unit unit;
+        unit.write_file("/data/switch/files/good.img", "SWSIMG01 image body");
+        unit.write_file("/data/switch/files/bad.img", "SWSIMG02 image body");
+        unit.write_file("/data/switch/files/short.img", "SWSIMG0");
+        unit.write_file("/tmp/no key value", "no_value_here\n\n");
+        EXPECT_EQ(run_tool(unit, c.args).status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(unit.read_file("/var/sim/tools.log"), joined(in_unit(unit, c.args)));
+    }
+}
+
+TEST(RootfsTools, FirmwareUpgradeMarksOnlyAnAcceptedImagePending)
+{
+    test_unit unit;
+    unit.write_file("/data/switch/files/bad.img", "BAD");
+    unit.write_file("/data/switch/files/fw 1.img", "SWSIMG01");
+    EXPECT_EQ(run_tool(unit, {"/bin/firmware_upgrade", "bad.img"}).status, 3);
+    EXPECT_FALSE(unit.exists("/var/sim/firmware_pending"));
+    EXPECT_EQ(run_tool(unit, {"/bin/firmware_upgrade", "fw 1.img"}).status, 0);
+    EXPECT_EQ(unit.read_file("/var/sim/firmware_pending"), "fw 1.img\n");
+    EXPECT_TRUE(unit.exists("/data/switch/files/fw 1.img"));
+}
+
+TEST(RootfsTools, ConfigExportImportRoundTripThroughTheStore)
+{
+    test_unit unit;
+    ASSERT_EQ(unit.switchsim("set", {"sys.systemName", kNasty}), 0);
+    ASSERT_EQ(unit.switchsim("set", {"mail.smtpPort", "2525"}), 0);
+    std::string dump;
+    ASSERT_EQ(unit.switchsim("dump", {}, &dump), 0);
+
+    ASSERT_EQ(run_tool(unit, {"/usr/sbin/config_export", unit.path("/tmp/out cfg")}).status, 0);
+    EXPECT_EQ(unit.read_file("/tmp/out cfg"), dump);
+
+    ASSERT_EQ(unit.switchsim("factory"), 0);
+    ASSERT_EQ(unit.switchsim("set", {"mail.smtpPort", "26"}), 0);
+    ASSERT_EQ(run_tool(unit, {"/usr/sbin/config_import", unit.path("/tmp/out cfg")}).status, 0);
+    std::string after;
+    ASSERT_EQ(unit.switchsim("dump", {}, &after), 0);
+    EXPECT_EQ(after, dump);
+    EXPECT_EQ(unit.read_file("/mnt/startup-config"), dump);
+
+    // A refused file changes nothing.
+    unit.write_file("/tmp/empty.cfg", "");
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/config_import", unit.path("/tmp/empty.cfg")}).status, 4);
+    ASSERT_EQ(unit.switchsim("dump", {}, &after), 0);
+    EXPECT_EQ(after, dump);
+}
+
+TEST(RootfsTools, ResetRestartsOrRestoresFactoryDefaults)
+{
+    test_unit unit;
+    unit.write_file("/mnt/startup-config", "mail.smtpPort 2525\n");
+    ASSERT_EQ(unit.switchsim("set", {"mail.smtpPort", "26"}), 0);
+    EXPECT_EQ(run_tool(unit, {"/sbin/reset"}).status, 0);
+    std::string value;
+    EXPECT_EQ(unit.switchsim("get", {"mail.smtpPort"}, &value), 0);
+    EXPECT_EQ(value, "2525\n");
+
+    EXPECT_EQ(run_tool(unit, {"/sbin/reset", "default", "clearCrt"}).status, 0);
+    EXPECT_EQ(unit.switchsim("get", {"mail.smtpPort"}), 1);
+    EXPECT_FALSE(unit.exists("/mnt/startup-config"));
+}
+
+TEST(RootfsTools, BootLoaderEnvironmentRoundTrip)
+{
+    test_unit unit;
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+    } const steps[] = {
+        {{"/usr/sbin/fw_printenv", "ethaddr"}, "ethaddr=02:53:57:00:00:01\n"},
+        {{"/usr/sbin/fw_printenv", "-n", "loader"}, "1.0.0.1\n"},
+        {{"/usr/sbin/fw_setenv", "ethaddr", "02:53:57:00:00:02|" + kNasty}, ""},
+        {{"/usr/sbin/fw_printenv", "-n", "ethaddr"}, "02:53:57:00:00:02|" + kNasty + "\n"},
+        {{"/usr/sbin/fw_setenv", "eth", "x=y"}, ""},
+        {{"/usr/sbin/fw_printenv", "eth"}, "eth=x=y\n"},
+        {{"/usr/sbin/fw_printenv", "-n", "ethaddr"}, "02:53:57:00:00:02|" + kNasty + "\n"},
+        {{"/usr/sbin/fw_printenv", "loader"}, "loader=1.0.0.1\n"},
+    };
+    for (const auto &s : steps) {
+        tool_run r = run_tool(unit, s.args);
+        EXPECT_EQ(r.status, 0) << s.args.back();
+        EXPECT_EQ(r.out, s.out) << s.args.back();
+    }
+}
+
+TEST(RootfsTools, StatusScriptsRebuildTheirJsonFiles)
+{
+    const struct {
+        const char *script, *file, *table;
+    } cases[] = {
+        {"/sbin/status_system_interface.sh", "/var/status_system_interface", "system"},
+        {"/sbin/network_interface.sh", "/var/network_interface.json", "interface"},
+    };
+    for (const auto &c : cases) {
+        test_unit unit;
+        for (int rebuilt = 0; rebuilt < 2; rebuilt++) {
+            json_error_t err;
+            json_t *doc = json_load_file(unit.path(c.file).c_str(), 0, &err);
+            EXPECT_TRUE(json_is_array(json_object_get(doc, c.table))) << c.file << " " << err.text;
+            EXPECT_TRUE(json_is_object(json_array_get(json_object_get(doc, c.table), 0))) << c.file;
+            json_decref(doc);
+            std::remove(unit.path(c.file).c_str());
+            ASSERT_EQ(run_tool(unit, {c.script, "json"}).status, 0);
+        }
+    }
+}
+
+TEST(RootfsTools, PingPrintsOneReplyPerCount)
+{
+    test_unit unit;
+    tool_run r = run_tool(unit, {"/bin/ping", "-c", "3", "-i", "0.2", "198.51.100.4"});
+    ASSERT_EQ(r.status, 0);
+    size_t replies = 0;
+    for (size_t at = 0; (at = r.out.find("bytes from 198.51.100.4:", at)) != std::string::npos; at++)
+        replies++;
+    EXPECT_EQ(replies, 3u);
+    EXPECT_NE(r.out.find("3 packets transmitted, 3 received"), std::string::npos) << r.out;
+}
+
+TEST(RootfsTools, PasswordToolWritesTheKeyProfile)
+{
+    test_unit unit;
+    ASSERT_EQ(run_tool(unit, {"/sbin/cfg_password_crypt", "encrypt", "system network "}).status, 0);
+    EXPECT_EQ(unit.read_file("/tmp/key_profile.txt"), "cipher=sim\nitems=system network \n");
+}
