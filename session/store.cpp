@@ -150,24 +150,37 @@ int refresh_by_scan(const char *id, long now)
     return (int)level;
 }
 
-int refresh_by_tree(const char *id, long now)
+// The live record of `id`; an expired one is deleted and written back.
+// nullptr with the reason in `rc` otherwise.
+json_t *live_record(session_file &f, const char *id, long now, int &rc)
 {
-    session_file f;
+    rc = SESSION_UNREADABLE;
     if (!f.table())
-        return SESSION_UNREADABLE;
+        return nullptr;
     json_t *record = f.record(id);
+    rc = SESSION_MISSING;
     if (!record)
-        return SESSION_MISSING;
+        return nullptr;
     if (expired(record, now)) {
         json_object_del(f.table(), id);
         f.save();
-        return SESSION_EXPIRED;
+        rc = SESSION_EXPIRED;
+        return nullptr;
     }
+    rc = 0;
+    return record;
+}
+
+int refresh_by_tree(const char *id, long now)
+{
+    session_file f;
+    int rc;
+    json_t *record = live_record(f, id, now, rc);
+    if (!record)
+        return rc;
     json_object_set_new(record, "lasttime", json_integer(now));
     int level = (int)member_int(record, "level");
-    if (!f.save())
-        return SESSION_UNREADABLE;
-    return level;
+    return f.save() ? level : SESSION_UNREADABLE;
 }
 
 } // namespace
@@ -250,16 +263,10 @@ int form_json_update_session(const char *id, const char *, long now, bool refres
 int form_json_updatetimer_session(const char *id, const char *, long now, long timeout)
 {
     session_file f;
-    if (!f.table())
-        return SESSION_UNREADABLE;
-    json_t *record = f.record(id);
+    int rc;
+    json_t *record = live_record(f, id, now, rc);
     if (!record)
-        return SESSION_MISSING;
-    if (expired(record, now)) {
-        json_object_del(f.table(), id);
-        f.save();
-        return SESSION_EXPIRED;
-    }
+        return rc;
     json_object_set_new(record, "lasttime", json_integer(now));
     json_object_set_new(record, "updatetime", json_integer(timeout));
     return f.save() ? 0 : SESSION_UNREADABLE;
