@@ -1,0 +1,140 @@
+#include "frontend/form.h"
+
+#include <cstring>
+
+#include "frontend/messages.h"
+#include "frontend/request.h"
+#include "platform/masks.h"
+#include "platform/sal.h"
+
+uint32_t form_ul(const char *name, uint32_t missing)
+{
+    const char *v = form_value(name);
+    return v ? sys_util_str2ul_ret(v) : missing;
+}
+
+bool form_on(const char *name)
+{
+    const char *v = form_value(name);
+    return v && sys_util_str2ul_ret(v) == 1;
+}
+
+bool form_true(const char *name)
+{
+    const char *v = form_value(name);
+    return v && std::strncmp(v, "true", 4) == 0;
+}
+
+bool form_enable(const char *name)
+{
+    const char *v = form_value(name);
+    return v && std::strcmp(v, "enable") == 0;
+}
+
+bool form_text(const char *name, char *buf, size_t max)
+{
+    std::memset(buf, 0, max + 1);
+    const char *v = form_value(name);
+    if (!v)
+        return false;
+    std::strncpy(buf, v, max);
+    return true;
+}
+
+int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask)
+{
+    portmask_clear(mask);
+    const char *v = form_value(name);
+    if (!v)
+        return 0;
+    std::string all = v;
+    size_t pos = 0;
+    for (;;) {
+        size_t end = all.find(',', pos);
+        std::string piece = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        sys_logic_portmask_t one;
+        portmask_clear(one);
+        if (int32_t rc = sys_port_uStr2lPortmask(piece.c_str(), &one)) {
+            fail_warning(msgs, "STR2LPM_rx", rc);
+            return -1;
+        }
+        portmask_or(mask, one);
+        if (end == std::string::npos)
+            return 0;
+        pos = end + 1;
+    }
+}
+
+int form_port(json_t *msgs, const char *name, uint32_t &port)
+{
+    const char *v = form_value(name);
+    if (!v)
+        return 0;
+    sys_logic_port_t p = 0;
+    if (int32_t rc = sys_port_uStr2lPort(v, &p)) {
+        fail_warning(msgs, "STR2LPM_rx", rc);
+        return -1;
+    }
+    port = p;
+    return 0;
+}
+
+std::vector<uint32_t> form_port_numbers(const char *name)
+{
+    std::vector<uint32_t> ports;
+    const char *v = form_value(name);
+    if (!v)
+        return ports;
+    const uint32_t count = sys_logic_port_num_ret();
+    std::string all = v;
+    size_t pos = 0;
+    for (;;) {
+        size_t end = all.find(',', pos);
+        std::string piece = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (!piece.empty() && piece.size() <= 10 && piece.find_first_not_of("0123456789") == std::string::npos) {
+            unsigned long n = std::stoul(piece);
+            if (n < count)
+                ports.push_back((uint32_t)n);
+        }
+        if (end == std::string::npos)
+            return ports;
+        pos = end + 1;
+    }
+}
+
+int32_t form_vlan_list(const char *name, sys_vlanmask_t &mask)
+{
+    vlanmask_clear(mask);
+    const char *v = form_value(name);
+    return v ? sys_util_str2Vlanmask(v, &mask) : 0;
+}
+
+std::vector<uint32_t> mask_ports(const sys_logic_portmask_t &mask)
+{
+    std::vector<uint32_t> ports;
+    const uint32_t count = sys_logic_port_num_ret();
+    for (uint32_t p = 0; p < count; ++p)
+        if (portmask_test(mask, p))
+            ports.push_back(p);
+    return ports;
+}
+
+std::string port_name(uint32_t port)
+{
+    char buf[SYS_PORT_STR_LEN] = {};
+    return sys_port_lPort2uStr(port, 2, buf) == 0 ? bounded_text(buf, sizeof buf) : std::string();
+}
+
+std::string vlan_list_text(const sys_vlanmask_t &mask)
+{
+    std::string buf(SYS_VLANLIST_STR_LEN, '\0');
+    if (sys_util_vlanmask2Str(&mask, buf.data()) != 0)
+        return {};
+    buf.resize(std::strlen(buf.c_str()));
+    return buf;
+}
+
+std::string bounded_text(const char *buf, size_t size)
+{
+    return std::string(buf, strnlen(buf, size));
+}

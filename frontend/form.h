@@ -1,0 +1,55 @@
+// Reading form values as the pages' rules read them. Every reader mirrors
+// the system's parsing: a number as the platform parses it, on/off as
+// "exactly 1", port lists through the platform's conversions.
+#pragma once
+
+#include <jansson.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+// The value as the platform parses a number (sys_util_str2ul_ret), or
+// `missing` when the form value is absent.
+uint32_t form_ul(const char *name, uint32_t missing = 0);
+
+// On only when the value is the number 1 (absent, or any other number: off).
+bool form_on(const char *name);
+// On when the value begins with "true".
+bool form_true(const char *name);
+// On when the value is exactly "enable".
+bool form_enable(const char *name);
+
+// The value cut to at most `max` bytes into a zero-filled buffer of
+// max + 1 bytes; false when the value is absent (the buffer is then "").
+bool form_text(const char *name, char *buf, size_t max);
+
+// A list of user port strings separated by ",", each converted with
+// sys_port_uStr2lPortmask and joined into `mask` (cleared first). A piece
+// that fails adds "warning|STR2LPM_rx|<text>" and gives -1; an absent value
+// is the empty set (0).
+int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask);
+// One user port string (sys_port_uStr2lPort). Absent: `port` keeps its value
+// and the result is 0; a failed conversion adds the STR2LPM_rx warning and
+// gives -1, so a bad port never silently means port 0.
+int form_port(json_t *msgs, const char *name, uint32_t &port);
+// Logical port numbers separated by ","; a piece that is not a number, or is
+// at or above the logical port count, is skipped.
+std::vector<uint32_t> form_port_numbers(const char *name);
+
+// A VLAN list (sys_util_str2Vlanmask) into `mask` (cleared first). Absent:
+// the empty set and 0; otherwise the conversion's result code.
+int32_t form_vlan_list(const char *name, sys_vlanmask_t &mask);
+
+// Ports of a mask below the logical port count, in ascending order.
+std::vector<uint32_t> mask_ports(const sys_logic_portmask_t &mask);
+
+// The user port string of a logical port; "" when it cannot be printed.
+std::string port_name(uint32_t port);
+// The VLAN list text of a mask.
+std::string vlan_list_text(const sys_vlanmask_t &mask);
+// A text from the library, read from a buffer of `size` bytes that may lack
+// its terminating zero.
+std::string bounded_text(const char *buf, size_t size);

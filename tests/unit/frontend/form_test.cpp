@@ -1,0 +1,123 @@
+// The form readers, against the platform's conversions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/form.h"
+#include "frontend/port_loop.h"
+#include "platform/masks.h"
+#include "platform/sal.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+std::vector<std::string> messages(json_t *msgs)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < json_array_size(msgs); ++i)
+        out.push_back(json_string_value(json_array_get(msgs, i)));
+    return out;
+}
+
+TEST(FormTest, NumbersAndSwitches)
+{
+    set_request("n=42&one=1&two=2&t=trueish&e=enable&E=Enabled&s=abc");
+    EXPECT_EQ(form_ul("n"), 42u);
+    EXPECT_EQ(form_ul("s"), 0u);
+    EXPECT_EQ(form_ul("none", 109), 109u);
+    EXPECT_TRUE(form_on("one"));
+    EXPECT_FALSE(form_on("two"));
+    EXPECT_FALSE(form_on("none"));
+    EXPECT_TRUE(form_true("t"));
+    EXPECT_TRUE(form_enable("e"));
+    EXPECT_FALSE(form_enable("E"));
+    char buf[5];
+    EXPECT_TRUE(form_text("s", buf, 2));
+    EXPECT_STREQ(buf, "ab");
+    EXPECT_FALSE(form_text("none", buf, 4));
+    EXPECT_STREQ(buf, "");
+    clear_request();
+}
+
+TEST(FormTest, PortLists)
+{
+    struct {
+        const char *query;
+        int result;
+        std::vector<uint32_t> ports;
+        size_t warnings;
+    } cases[] = {
+        {"p=GE1,GE3-GE4,LAG2", 0, {0, 2, 3, 29}, 0},
+        {"p=GE2,GE2", 0, {1}, 0},
+        {"x=1", 0, {}, 0},
+        {"p=GE1,bogus,GE3", -1, {}, 1}, // nothing half-read: the caller stops
+        {"p=", -1, {}, 1},
+    };
+    for (const auto &c : cases) {
+        set_request(c.query);
+        json_t *msgs = json_array();
+        sys_logic_portmask_t mask;
+        EXPECT_EQ(form_port_list(msgs, "p", mask), c.result) << c.query;
+        if (c.result == 0) {
+            EXPECT_EQ(mask_ports(mask), c.ports) << c.query;
+        }
+        ASSERT_EQ(json_array_size(msgs), c.warnings) << c.query;
+        if (c.warnings) {
+            EXPECT_EQ(messages(msgs)[0].rfind("warning|STR2LPM_rx|", 0), 0u);
+        }
+        json_decref(msgs);
+    }
+
+    set_request("p=LAG8&bad=GE99&n=0,35,36,-1,x,7");
+    json_t *msgs = json_array();
+    uint32_t port = 5;
+    EXPECT_EQ(form_port(msgs, "p", port), 0);
+    EXPECT_EQ(port, 35u);
+    EXPECT_EQ(form_port(msgs, "none", port), 0);
+    EXPECT_EQ(port, 35u);
+    EXPECT_EQ(form_port(msgs, "bad", port), -1);
+    EXPECT_EQ(port, 35u); // a bad port never becomes port 0
+    EXPECT_EQ(json_array_size(msgs), 1u);
+    EXPECT_EQ(form_port_numbers("n"), (std::vector<uint32_t>{0, 35, 7}));
+    EXPECT_EQ(port_name(29), "LAG2");
+    json_decref(msgs);
+    clear_request();
+}
+
+TEST(FormTest, VlanLists)
+{
+    set_request("v=1-3,10&bad=0-5");
+    sys_vlanmask_t mask;
+    EXPECT_EQ(form_vlan_list("v", mask), 0);
+    EXPECT_EQ(vlan_list_text(mask), "1-3,10");
+    EXPECT_NE(form_vlan_list("bad", mask), 0);
+    EXPECT_EQ(form_vlan_list("none", mask), 0);
+    EXPECT_EQ(vlan_list_text(mask), "");
+    clear_request();
+}
+
+TEST(FormTest, PerPortLoopGoesOnAndSaves)
+{
+    json_t *msgs = json_array();
+    std::vector<uint32_t> seen;
+    int status = per_port_loop(msgs, {1, 2, 3}, [&](uint32_t port, const char *&title) -> int32_t {
+        seen.push_back(port);
+        title = "port_enable_set";
+        return port == 2 ? SYS_ERR_INPUT : 0;
+    });
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(messages(msgs), std::vector<std::string>{std::string("warning|port_enable_set|") +
+                                                       sys_errStr_ret(SYS_ERR_INPUT)});
+    json_decref(msgs);
+}
+
+TEST(FormTest, BoundedText)
+{
+    const char raw[4] = {'a', 'b', 'c', 'd'}; // no terminator
+    EXPECT_EQ(bounded_text(raw, sizeof raw), "abcd");
+    EXPECT_EQ(bounded_text("ab\0cd", 5), "ab");
+}
+
+} // namespace
