@@ -12,6 +12,9 @@
 #include "frontend/status.h"
 #include "frontend/system_commands.h"
 #include "maintenance/endpoints.h"
+#include "pages/switching/vlan.h"
+#include "pages/switching/port_setting.h"
+#include "pages/status/dashboard.h"
 #include "service/service.h"
 #include "session/auth.h"
 #include "session/login.h"
@@ -53,6 +56,14 @@ constexpr command_row items[] = {
     {"error_code_dialog", error_code_dialog, jsonHeader},
     {"json_leds_status", json_leds_status, jsonHeader},
     {"ipbindmacs_exist", ipbindmacs_exist, htmlHeader},
+    {"switch_vlan_create_vlan", switch_vlan_create_vlan, jsonHeader},
+    {"switch_vlan_get_vlan", switch_vlan_get_vlan, jsonHeader},
+    {"switch_vlan_edit_name", switch_vlan_edit_name, jsonHeader},
+    {"switch_lan_port_setting", switch_lan_port_setting, jsonHeader},
+    {"dashboard_portstatus", dashboard_portstatus, jsonHeader},
+    {"dashboard_portsetting", dashboard_portsetting, jsonHeader},
+    {"system_profile", system_profile, jsonHeader},
+    {"switch_lan_vlanmanagement", switch_lan_vlanmanagement, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

@@ -1,5 +1,6 @@
 #include "frontend/form.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/messages.h"
@@ -79,6 +80,19 @@ int form_port(json_t *msgs, const char *name, uint32_t &port)
     return 0;
 }
 
+bool form_port_number(const char *name, uint32_t &port)
+{
+    const char *v = form_value(name);
+    size_t len = v ? std::strlen(v) : 0;
+    if (len == 0 || len > 10 || std::strspn(v, "0123456789") != len)
+        return false;
+    unsigned long n = std::strtoul(v, nullptr, 10);
+    if (n >= sys_logic_port_num_ret())
+        return false;
+    port = (uint32_t)n;
+    return true;
+}
+
 std::vector<uint32_t> form_port_numbers(const char *name)
 {
     std::vector<uint32_t> ports;
@@ -127,11 +141,13 @@ std::string port_name(uint32_t port)
 
 std::string vlan_list_text(const sys_vlanmask_t &mask)
 {
-    std::string buf(SYS_VLANLIST_STR_LEN, '\0');
-    if (sys_util_vlanmask2Str(&mask, buf.data()) != 0)
+    // Not zero-filled: pages print one list per port, and the text is read
+    // only up to its end within the buffer.
+    char buf[SYS_VLANLIST_STR_LEN];
+    buf[0] = '\0';
+    if (sys_util_vlanmask2Str(&mask, buf) != 0)
         return {};
-    buf.resize(std::strlen(buf.c_str()));
-    return buf;
+    return bounded_text(buf, sizeof buf);
 }
 
 std::string bounded_text(const char *buf, size_t size)

@@ -35,6 +35,9 @@ int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask);
 // and the result is 0; a failed conversion adds the STR2LPM_rx warning and
 // gives -1, so a bad port never silently means port 0.
 int form_port(json_t *msgs, const char *name, uint32_t &port);
+// One logical port number in decimal: true when the value is present, only
+// digits and below the logical port count (`port` is set only then).
+bool form_port_number(const char *name, uint32_t &port);
 // Logical port numbers separated by ","; a piece that is not a number, or is
 // at or above the logical port count, is skipped.
 std::vector<uint32_t> form_port_numbers(const char *name);

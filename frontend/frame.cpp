@@ -14,11 +14,9 @@
 int generic_response_status(json_t *data, int status)
 {
     json_ref envelope(json_response(data, status));
-    char *text = envelope ? json_dumps(envelope.get(), 0) : nullptr;
-    if (text) {
-        std::fputs(text, stdout);
-        std::free(text);
-    }
+    // As json_dumps(envelope, 0) prints it (see json_text).
+    std::string text = json_text(envelope.get());
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return status;
 }
 

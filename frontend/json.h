@@ -4,6 +4,7 @@
 #include <jansson.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Owns one reference; releases it when it goes. Hand the value to a taking
@@ -38,8 +39,27 @@ class json_ref {
 json_t *json_string_lossy(const std::string &s);
 
 // The value as one line, with the library's default separators; "" when it
-// cannot be printed.
+// cannot be printed. Byte for byte what json_dumps(v, JSON_ENCODE_ANY)
+// prints, written directly (the library's own printer costs several times
+// more on a long reply), and JSON texts made by json_preformatted() are
+// copied in as they are.
 std::string json_text(const json_t *v);
+// Appends the text of `v` to `out` as json_text() does; false (with `out`
+// left as it was) when it cannot be printed.
+bool json_append_text(std::string &out, const json_t *v);
+
+// A value that json_text() prints as `text`, unchanged: for long lists a page
+// writes directly with the appenders below instead of building a value per
+// item. `text` must be complete JSON as json_text() would print it. Other
+// printers (json_dumps) refuse the value.
+json_t *json_preformatted(const std::string &text);
+
+// Appenders for preformatted texts, in json_text()'s form: a string (bytes
+// that are not UTF-8 become U+FFFD, as json_string_lossy) and an integer.
+// Separators and constant keys are appended as literal text
+// (R"(, "speed": )").
+void json_append_string(std::string &out, std::string_view s);
+void json_append_integer(std::string &out, long long n);
 
 // Writes the value as one line to `real_path` through a temporary file in
 // the same folder, renamed over it: readers see the old or the new file,

@@ -306,7 +306,8 @@ int32_t sys_util_vlanmask2Str(const sys_vlanmask_t *mask, char *buf)
     uint32_t v = SYS_VLAN_MIN;
     while (v <= SYS_VLAN_MAX) {
         if (!bit_test(mask->bits, v)) {
-            v++;
+            // A word without VLANs is passed over at once.
+            v += v % 32 == 0 && mask->bits[v / 32] == 0 ? 32 : 1;
             continue;
         }
         uint32_t end = v;

@@ -22,6 +22,7 @@ struct FailRule {
 
 struct CallCounter {
     char name[kNameMax];
+    const char *seen; // the pointer the name last came with
     uint32_t calls;
 };
 
@@ -123,16 +124,26 @@ void read_stored_rules()
 
 uint32_t count_call(const char *function)
 {
+    // Callers pass constant names: the counter last seen with this very
+    // pointer is almost always the one, and one comparison confirms it.
     for (size_t i = 0; i < g_fail.counter_count; i++) {
         CallCounter &c = g_fail.counters[i];
-        if (strcmp(c.name, function) == 0)
+        if (c.seen == function && strcmp(c.name, function) == 0)
             return ++c.calls;
+    }
+    for (size_t i = 0; i < g_fail.counter_count; i++) {
+        CallCounter &c = g_fail.counters[i];
+        if (strcmp(c.name, function) == 0) {
+            c.seen = function;
+            return ++c.calls;
+        }
     }
     size_t len = strlen(function);
     if (len >= kNameMax || g_fail.counter_count == kMaxCounters)
         return 0; // no rule can name it
     CallCounter &c = g_fail.counters[g_fail.counter_count++];
     memcpy(c.name, function, len + 1);
+    c.seen = function;
     c.calls = 1;
     return 1;
 }

@@ -58,6 +58,15 @@ int32_t sim_unit_init(const char *rootfs);
 // The file that marks a folder as a simulated unit.
 inline constexpr char kUnitMarker[] = "/.switchsim-unit";
 
+// ---- Link aggregation and status files (sim/dashboard.cpp) ----------------
+//
+// Group `trunk` (0-7) gets the member ports "0,1,5" ("" for none): physical
+// ports, none of them in another group (SYS_ERR_INPUT, SYS_ERR_ENTRY_EXIST).
+int32_t sim_lag_members_set(uint32_t trunk, const char *ports);
+// Writes the PoE controller's state file (/var/log/poelog.json) and the
+// hardware monitor's (/tmp/monitor_status.json) from the hardware model.
+int32_t sim_hw_refresh();
+
 // ---- Name tables ---------------------------------------------------------
 //
 // Rows of a name table of platform/sal.h before its closing empty row.

@@ -11,8 +11,10 @@
 #include "platform/aaa.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
+#include "sim/port_model.h"
 #include "sim/sim.h"
 #include "sim/store.h"
+#include "sim/vlan_model.h"
 
 namespace {
 
@@ -41,7 +43,21 @@ constexpr char kUsage[] =
     "  radius DIR CODE|unreachable\n"
     "                            make the RADIUS server answer CODE (0 admit, 289 reject) or not at all\n"
     "  tacplus DIR CODE|unreachable\n"
-    "                            make the TACACS+ server answer CODE (0 admit, 56 and 57 refuse) or not at all\n";
+    "                            make the TACACS+ server answer CODE (0 admit, 56 and 57 refuse) or not at all\n"
+    "  link DIR PORT up SPEED full|half | link DIR PORT down\n"
+    "                            set the cable link of PORT (GE1-GE28; SPEED in Mb/s: 10, 100, 1000 copper,\n"
+    "                            1000, 10000 fiber; half only up to 100)\n"
+    "  module DIR PORT insert|remove\n"
+    "                            insert or remove the optical module of fiber port PORT (GE25-GE28)\n"
+    "  errdisable DIR PORT on|off\n"
+    "                            shut PORT (GE1-GE28, LAG1-LAG8) by an error-disable cause, or release it\n"
+    "  lag DIR LAG PORTS         set the member ports of link-aggregation group LAG (0-7), PORTS like 0,1,5\n"
+    "                            (logical port numbers; \"\" for none)\n"
+    "  hw-refresh DIR            write the PoE controller's and the hardware monitor's status files\n"
+    "  vlans DIR FIRST LAST      create the static VLANs FIRST to LAST (1-4094) that do not exist, named VLAN0010 ...\n"
+    "  vlan-dynamic DIR VID PORTS\n"
+    "                            register VID as a dynamic VLAN with member ports PORTS (like GE1-GE4, \"\" for none);\n"
+    "                            state-del DIR sim.vlan.dynamic.VID removes it\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -222,6 +238,35 @@ int server_answer(const char *key, const char *arg)
 int cmd_radius(char **a) { return server_answer("sim.radius.result", a[0]); }
 int cmd_tacplus(char **a) { return server_answer("sim.tacplus.result", a[0]); }
 
+int cmd_lag(char **a)
+{
+    long long trunk;
+    if (!whole_number(a[0], false, 0, INT32_MAX, trunk))
+        return usage();
+    return report_call(sim_lag_members_set(uint32_t(trunk), a[1]), "lag");
+}
+
+int cmd_hw_refresh(char **) { return report(sim_hw_refresh(), "hw-refresh"); }
+
+int cmd_vlans(char **a)
+{
+    long long first, last;
+    if (!whole_number(a[0], false, 1, 4094, first) || !whole_number(a[1], false, 1, 4094, last) || first > last)
+        return usage();
+    return report(sim_vlan_create_range(uint32_t(first), uint32_t(last)), "vlans");
+}
+
+int cmd_vlan_dynamic(char **a)
+{
+    long long vid;
+    if (!whole_number(a[0], false, 1, 4094, vid))
+        return usage();
+    return report_call(sim_vlan_dynamic_set(uint32_t(vid), a[1]), "vlan-dynamic");
+}
+int cmd_link(char **a) { return report_call(sim_port_link_cmd(a), "link"); }
+int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
+int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
+
 constexpr Command kCommands[] = {
     {"init", 0, cmd_init},           {"restart", 0, cmd_restart},     {"factory", 0, cmd_factory},
     {"get", 1, cmd_get},             {"set", 2, cmd_set},             {"del", 1, cmd_del},
@@ -230,6 +275,9 @@ constexpr Command kCommands[] = {
     {"state-del", 1, cmd_state_del}, {"state-dump", 0, cmd_state_dump},
     {"user", 3, cmd_user, 1},        {"user-del", 1, cmd_user_del},   {"login-methods", 2, cmd_login_methods},
     {"radius", 1, cmd_radius},       {"tacplus", 1, cmd_tacplus},
+    {"lag", 2, cmd_lag},             {"hw-refresh", 0, cmd_hw_refresh},
+    {"link", 2, cmd_link, 2},        {"module", 2, cmd_module},       {"errdisable", 2, cmd_errdisable},
+    {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // so a caller can walk it without knowing its length.
 #include "platform/sal.h"
 #include "platform/types.h"
+#include "platform/vlan.h"
 #include "sim/sim.h"
 
 namespace {
@@ -32,6 +33,8 @@ constexpr ResultText kResultTexts[] = {
     {SYS_ERR_STRING, "Text too long"},
     {SYS_ERR_SERVER_UNREACHABLE, "Authentication server unreachable"},
     {SYS_ERR_HEX_STR, "Invalid hexadecimal string"},
+    {SYS_ERR_VLAN_DEFAULT, "The default VLAN cannot be deleted"},
+    {SYS_ERR_VLAN_MGMT, "The management VLAN cannot be deleted"},
 };
 
 } // namespace

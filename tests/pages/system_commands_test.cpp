@@ -316,9 +316,10 @@ TEST_F(SystemCommandsTest, PingTrace)
             EXPECT_EQ(unit.read_file("/tmp/ping_" + host + ".txt"), c.transcript) << host;
         }
     }
-    EXPECT_EQ(list_dir(unit.path("/tmp")), (std::vector<std::string>{"ping_192.0.2.7.txt", "ping_192.168.1.1.txt",
-                                                                       "ping_::1.txt", "ping_fe80::1.txt",
-                                                                       "ping_switch-2.example.txt"}));
+    // Besides the hardware monitor's status file of every unit.
+    EXPECT_EQ(list_dir(unit.path("/tmp")),
+              (std::vector<std::string>{"monitor_status.json", "ping_192.0.2.7.txt", "ping_192.168.1.1.txt",
+                                        "ping_::1.txt", "ping_fe80::1.txt", "ping_switch-2.example.txt"}));
 
     // The result file is never written through a link.
     unit.write_file("/data/keep", "kept");

@@ -1,0 +1,538 @@
+// The dashboard: the front-panel overview of every port ("dashboard_portstatus"),
+// the quick editor of one port ("dashboard_portsetting") and the system
+// identification texts ("system_profile").
+#include "pages/status/dashboard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/form.h"
+#include "frontend/frame.h"
+#include "frontend/json.h"
+#include "frontend/messages.h"
+#include "frontend/process.h"
+#include "frontend/request.h"
+#include "frontend/status.h"
+#include "frontend/utils.h"
+#include "platform/platform.h"
+#include "platform/port.h"
+#include "session/auth.h"
+
+namespace {
+
+// ---- Fixed messages and field rules ----------------------------------------
+
+constexpr uint32_t POE_PORTS = 24; // PoE data exist for logical ports 0 to 23
+constexpr char POE_FILE[] = "/var/log/poelog.json";
+constexpr char MONITOR_FILE[] = "/tmp/monitor_status.json";
+constexpr char JOBSD_PID_FILE[] = "/var/run/jobsd.pid";
+constexpr size_t FIELD_LEN = 32; // every formatted port value
+constexpr int STATUS_MEDIA_RANGE = 19; // "mt_10G" of 109 or more
+
+constexpr const char *POE_MODE_TEXT[] = {"Disable", "Auto", "Manual"};
+constexpr const char *POE_ENABLE_TEXT[] = {"Disable", "Enable"};
+constexpr const char *POE_PRIORITY_TEXT[] = {"", "Critical", "High", "Low"};
+enum { POE_PRIORITY_MIN = 1, POE_PRIORITY_MAX = 3 };
+enum { POE_MODE_AUTO = 1, POE_MODE_MANUAL = 2 };
+
+// Speed form codes: "speed" -> {auto flag, speed code}.
+struct speed_row {
+    uint32_t form, autoSpeed, code;
+};
+constexpr speed_row SPEED_ROWS[] = {
+    {0, 1, 4}, {1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 3}, {6, 0, 1}, {7, 0, 2}, {16, 0, 9},
+};
+// "duplex": 0 sets the auto flag, 2 the full flag.
+enum { DUPLEX_FORM_AUTO = 0, DUPLEX_FORM_FULL = 2, DUPLEX_FORM_NONE = 1 };
+// "mt_10G": below 10 as it is, up to 108 the detected type, above refused.
+constexpr int32_t MEDIA_FIXED_LIMIT = 10, MEDIA_FORM_MAX = 108;
+
+// The physical ports are logical 0 to N-9; the last eight are the groups.
+uint32_t physical_ports()
+{
+    uint32_t n = sys_logic_port_num_ret();
+    return n > SYS_TRUNK_NUM ? n - SYS_TRUNK_NUM : 0;
+}
+
+bool poe_file_exists()
+{
+    return access(unit_path(POE_FILE).c_str(), F_OK) == 0;
+}
+
+void set_int(json_t *o, const char *key, json_int_t v)
+{
+    json_object_set_new(o, key, json_integer(v));
+}
+
+void set_text(json_t *o, const char *key, const char *text)
+{
+    json_object_set_new(o, key, json_string_lossy(text));
+}
+
+// A formatted value in a buffer of FIELD_LEN bytes.
+__attribute__((format(printf, 3, 4))) void set_field(json_t *o, const char *key, const char *format, ...)
+{
+    char buf[FIELD_LEN] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    set_text(o, key, buf);
+}
+
+// An entry of a name table, or nullptr outside it.
+template <size_t N>
+const char *name_of(const char *const (&table)[N], uint32_t v)
+{
+    return v < N && *table[v] ? table[v] : nullptr;
+}
+
+bool board_has_10g_media(uint32_t port)
+{
+    sys_board_port_conf_t conf = {};
+    int32_t rc = sal_sys_boardPortConf_get(port, &conf);
+    bool filled = rc == SYS_ERR_OK || rc == SYS_ERR_BOARD_PORT_COMBO || rc == SYS_ERR_BOARD_PORT_NO_PHY;
+    return filled && conf.media10g == 1;
+}
+
+// The job daemon picks up changed port power settings when it starts again.
+// It is stopped through its pid file, and only when that process really is
+// the daemon: the process table is the running system's own.
+void restart_job_daemon()
+{
+    std::string text;
+    if (read_whole_file(unit_path(JOBSD_PID_FILE), text)) {
+        long pid = std::strtol(text.c_str(), nullptr, 10);
+        std::string cmdline;
+        if (pid > 1 && read_whole_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline)) {
+            bool daemon = false;
+            for (size_t at = 0; at < cmdline.size(); at = cmdline.find('\0', at) + 1) {
+                std::string arg = cmdline.substr(at, cmdline.find('\0', at) - at);
+                daemon = daemon || arg == "jobsd" || (arg.size() > 6 && arg.ends_with("/jobsd"));
+                if (cmdline.find('\0', at) == std::string::npos)
+                    break;
+            }
+            if (daemon)
+                kill(pid_t(pid), SIGTERM);
+        }
+    }
+    spawn_detached({"/usr/sbin/jobsd"});
+}
+
+// ---- dashboard_portstatus ----------------------------------------------------
+
+int portstatus_init(json_t *result, json_t *msgs)
+{
+    set_int(result, "poeNum", POE_PORTS);
+    set_int(result, "poeBudget", fds_sys_get_power_budget());
+    json_ref enable(json_array());
+    for (uint32_t port = 0; port < physical_ports(); ++port) {
+        uint32_t state = 0;
+        if (int32_t rc = sal_port_enable_get(port, &state))
+            return rc;
+        json_array_append_new(enable.get(), json_integer(state));
+    }
+    json_object_set_new(result, "enable", enable.release());
+    json_ref lag(json_array());
+    for (uint32_t t = 0; t < SYS_TRUNK_NUM; ++t) {
+        sys_logic_portmask_t members;
+        portmask_clear(members);
+        if (int32_t rc = sal_trunk_member_get(t, &members)) {
+            fail_warning(msgs, "member_get", rc);
+            return STATUS_FAILED;
+        }
+        json_t *list = json_null();
+        for (uint32_t port : mask_ports(members)) {
+            if (json_is_null(list))
+                list = json_array();
+            json_array_append_new(list, json_integer(port));
+        }
+        json_array_append_new(lag.get(), list);
+    }
+    json_object_set_new(result, "lag", lag.release());
+    return STATUS_OK;
+}
+
+// The switch-wide IP conflicts, one object per binding entry in conflict.
+json_t *ip_conflicts(uint32_t logical_ports)
+{
+    json_t *list = json_array();
+    const uint32_t words = (logical_ports + 31) / 32;
+    const uint32_t entries = sys_isg_bindingMaxEntryNum_ret();
+    for (uint32_t index = 0; index < entries; ++index) {
+        sys_icp_bind_entry_t entry = {};
+        if (sal_icp_bind_entry_get(index, &entry) != SYS_ERR_OK || !entry.used || entry.kind == SYS_ICP_KIND_HIDDEN)
+            continue;
+        sys_logic_portmask_t ports;
+        portmask_clear(ports);
+        if (sal_ICP_conflict_get(entry.ip, &ports) != SYS_ERR_OK)
+            continue;
+        bool any = false;
+        for (uint32_t w = 0; w < words && w < SYS_PORTMASK_WORDS; ++w)
+            any = any || ports.bits[w] != 0;
+        if (!any)
+            continue;
+        char illegal[SYS_PORTLIST_STR_LEN] = {};
+        sys_port_lPortmask2uStr(&ports, 2, 0, illegal);
+        json_t *o = json_object();
+        set_text(o, "legal_port", port_name(entry.port).c_str());
+        set_text(o, "illegal_port", bounded_text(illegal, sizeof illegal).c_str());
+        json_array_append_new(list, o);
+    }
+    return list;
+}
+
+// The module identity and diagnostics of a port that takes an optical
+// module; false when the identity cannot be read.
+bool add_module(json_t *o, uint32_t port)
+{
+    sal_optical_vendorInfo_t info = {};
+    if (sal_optical_vendorInfo_get(port, &info) != SYS_ERR_OK)
+        return false;
+    // Fields that fill their width have no terminator: the precision bounds them.
+    set_field(o, "VendorOUI", "%06X", info.oui);
+    set_field(o, "VendorName", "%16.*s", int(sizeof info.name), info.name);
+    set_field(o, "VendorPN", "%16.*s", int(sizeof info.partNumber), info.partNumber);
+    set_field(o, "VendorRev", "%4.*s", int(sizeof info.revision), info.revision);
+    set_field(o, "VendorSn", "%16.*s", int(sizeof info.serialNumber), info.serialNumber);
+    set_field(o, "DateCode", "%.*s", int(sizeof info.dateCode), info.dateCode);
+    sal_optical_diag_t diag = {};
+    if (sal_optical_diagMeasure_get(port, &diag) == SYS_ERR_OK) {
+        set_field(o, "temp", "%-6.2f", float(diag.temperature) * 0.00391);
+        set_field(o, "volt", "%-5.2f", float(diag.voltage) * 0.0001);
+        set_field(o, "bias", "%-6.2f", float(diag.bias) * 0.002);
+        set_field(o, "txPwr", "%-5.2f", float(diag.txPower) * 0.0001);
+        set_field(o, "rxPwr", "%-5.2f", float(diag.rxPower) * 0.0001);
+    }
+    uint32_t present = 0, los = 0;
+    if (sal_fiber_oeStatus_get(port, &present) == SYS_ERR_OK)
+        set_text(o, "oe_present", present == 0 ? "Remove" : present == 1 ? "Insert" : "-");
+    if (sal_fiber_losStatus_get(port, &los) == SYS_ERR_OK)
+        set_text(o, "los", los == 0 ? "Loss" : los == 1 ? "Normal" : "-");
+    return true;
+}
+
+int portstatus_get(json_t *result, json_t *)
+{
+    const uint32_t n = sys_logic_port_num_ret();
+    const uint32_t physical = physical_ports();
+
+    const bool poe = poe_file_exists();
+    json_ref poe_state(poe ? json_load(POE_FILE) : nullptr);
+    json_t *poe_ports = json_object_get(poe_state.get(), "port");
+    json_t *poe_power = json_object_get(poe_state.get(), "portpow");
+    if (json_t *consume = json_object_get(poe_state.get(), "consume"))
+        json_object_set(result, "consume", consume);
+
+    if (json_ref monitor{json_load(MONITOR_FILE)}) {
+        json_t *hw = json_object();
+        const char *key;
+        json_t *value;
+        json_object_foreach(monitor.get(), key, value)
+        {
+            json_object_set(hw, key, value);
+        }
+        json_object_set_new(result, "hw_status", hw);
+    }
+
+    sys_logic_portmask_t conflict, errdisabled, blocked;
+    portmask_clear(conflict);
+    portmask_clear(errdisabled);
+    portmask_clear(blocked);
+    sal_ICP_conflict_get(0, &conflict);
+    json_object_set_new(result, "conflicts", ip_conflicts(n));
+    for (uint32_t port = 0; port < n; ++port) {
+        uint32_t flag = 0;
+        if (sal_port_errDisable_get(port, &flag) == SYS_ERR_OK && flag)
+            portmask_set(errdisabled, port);
+    }
+    sal_loop_block_ports_get(&blocked);
+    // A group that is blocked or in conflict takes its member ports along.
+    for (uint32_t t = 0; t < SYS_TRUNK_NUM && n >= SYS_TRUNK_NUM; ++t) {
+        sys_logic_portmask_t members;
+        portmask_clear(members);
+        sal_trunk_member_get(t, &members);
+        const uint32_t group = n - SYS_TRUNK_NUM + t;
+        for (sys_logic_portmask_t *mask : {&conflict, &errdisabled, &blocked})
+            if (portmask_test(*mask, group))
+                portmask_or(*mask, members);
+    }
+
+    int status = STATUS_OK;
+    json_ref list(json_array());
+    for (uint32_t port = 0; port < physical; ++port) {
+        json_ref o(json_object());
+        uint32_t link = 0, cctv = 0, media = 0;
+        sys_port_speedDuplex_t live = {};
+        sal_port_linkStatus_get(port, &link);
+        sal_port_cctv_get(port, &cctv);
+        sal_port_speedDuplex_get(port, &live);
+        set_text(o.get(), "name", port_name(port).c_str());
+        set_int(o.get(), "link_status", link);
+        set_int(o.get(), "cctv", cctv);
+        set_int(o.get(), "speed", live.speed);
+        char descp[SYS_PORT_DESCP_LEN] = {};
+        if (int32_t rc = sal_port_descp_get(port, descp))
+            return rc;
+        set_text(o.get(), "description", bounded_text(descp, sizeof descp).c_str());
+        sal_port_linkMedia_get(port, &media);
+        set_int(o.get(), "sfp_link_status", media);
+        uint32_t kind = sys_port_lPortMedia_ret(port);
+        if ((kind == PORT_MEDIA_FIBER || kind == PORT_MEDIA_COMBO) && !add_module(o.get(), port)) {
+            status = STATUS_FAILED;
+            continue;
+        }
+        if (poe && port < POE_PORTS) {
+            // A file that does not parse reports every port as on (0); a
+            // parsed one without port states reports 8.
+            json_int_t state = !poe_state || poe_ports ? json_integer_value(json_array_get(poe_ports, port)) : 8;
+            set_int(o.get(), "poe_status", state >= 0 && state <= 2 ? 1 : state);
+            set_int(o.get(), "power_used", json_integer_value(json_array_get(poe_power, port)));
+        }
+        set_int(o.get(), "locked", portmask_test(errdisabled, port) || portmask_test(blocked, port));
+        set_int(o.get(), "ip_error", portmask_test(conflict, port));
+        json_array_append_new(list.get(), o.release());
+    }
+    if (json_array_size(list.get()) > 0)
+        json_object_set_new(result, "status", list.release());
+    return status;
+}
+
+// ---- dashboard_portsetting ---------------------------------------------------
+
+int portsetting_get(json_t *result, json_t *)
+{
+    uint32_t port = 0;
+    if (!form_port_number("port", port))
+        return STATUS_FAILED;
+    set_text(result, "name", port_name(port).c_str());
+    set_int(result, "idx", port);
+    char descp[SYS_PORT_DESCP_LEN] = {};
+    if (int32_t rc = sal_port_descp_get(port, descp))
+        return rc;
+    set_text(result, "description", bounded_text(descp, sizeof descp).c_str());
+    uint32_t enable = 0, cctv = 0, link = 0;
+    if (int32_t rc = sal_port_enable_get(port, &enable))
+        return rc;
+    set_int(result, "enable", enable);
+    if (int32_t rc = sal_port_cctv_get(port, &cctv))
+        return rc;
+    set_int(result, "cctv", cctv);
+    if (int32_t rc = sal_port_linkStatus_get(port, &link))
+        return rc;
+    set_int(result, "link_status", link);
+    sys_port_speed_t speed = {};
+    if (int32_t rc = sal_port_speed_get(port, &speed))
+        return rc;
+    set_int(result, "auto_speed", speed.autoSpeed);
+    sys_port_duplex_t duplex = {};
+    if (int32_t rc = sal_port_duplex_get(port, &duplex))
+        return rc;
+    set_int(result, "auto_duplex", duplex.autoDuplex);
+    sys_port_speedDuplex_t live = {};
+    if (link == 1)
+        sal_port_speedDuplex_get(port, &live);
+    set_int(result, "speed", link == 1 ? live.speed : speed.speed);
+    set_int(result, "duplex", link == 1 ? live.duplex : duplex.duplex);
+    uint32_t fc_config = 0, fc_status = 0;
+    if (int32_t rc = sal_port_flowCtrl_get(port, &fc_config, &fc_status))
+        return rc;
+    set_int(result, "fc_config", fc_config);
+    set_int(result, "fc_status", fc_status);
+    if (board_has_10g_media(port)) {
+        int32_t type = 0;
+        if (int32_t rc = sal_port_10gMedia_get(port, &type))
+            return rc;
+        set_int(result, "fiber_10g_mt", type);
+    }
+    if (!poe_file_exists()) {
+        set_text(result, "poe_mode", "Not_Support");
+        return STATUS_OK;
+    }
+    uint32_t mode = 0;
+    if (cfg_poe_mode_get(&mode) == SYS_ERR_OK)
+        if (const char *text = name_of(POE_MODE_TEXT, mode))
+            set_text(result, "poe_mode", text);
+    if (port >= POE_PORTS)
+        return STATUS_OK;
+    uint32_t on = 0, priority = 0;
+    int32_t limit = 0;
+    if (cfg_poe_port_enable_get(port, &on) == SYS_ERR_OK)
+        if (const char *text = name_of(POE_ENABLE_TEXT, on))
+            set_text(result, "poe_enable", text);
+    if (cfg_poe_port_priority_get(port, &priority) == SYS_ERR_OK)
+        if (const char *text = name_of(POE_PRIORITY_TEXT, priority))
+            set_text(result, "priority", text);
+    if (cfg_poe_port_power_limit_get(port, &limit) == SYS_ERR_OK)
+        set_int(result, "power_limit", limit);
+    return STATUS_OK;
+}
+
+// The PoE values of "set", each only when given.
+struct poe_form {
+    bool has_enable, has_priority, has_limit;
+    uint32_t enable, priority, limit;
+};
+
+// The controller takes enable 0 or 1, priority 1 to 3 and a power limit
+// within the switch's budget.
+bool poe_form_valid(const poe_form &f)
+{
+    const int32_t budget = fds_sys_get_power_budget();
+    return (!f.has_enable || f.enable <= 1) &&
+           (!f.has_priority || (f.priority >= POE_PRIORITY_MIN && f.priority <= POE_PRIORITY_MAX)) &&
+           (!f.has_limit || (budget >= 0 && f.limit <= uint32_t(budget)));
+}
+
+// Stores the given PoE values of a PoE port and hands the port's settings to
+// the controller in the form of the PoE mode.
+void apply_poe(uint32_t port, const poe_form &f)
+{
+    uint32_t mode = 0;
+    cfg_poe_mode_get(&mode);
+    if (f.has_enable)
+        cfg_poe_port_enable_set(port, f.enable);
+    if (f.has_priority)
+        cfg_poe_port_priority_set(port, f.priority);
+    if (f.has_limit)
+        cfg_poe_port_power_limit_set(port, int32_t(f.limit));
+    if (mode != POE_MODE_AUTO && mode != POE_MODE_MANUAL)
+        return;
+    // A value not given is the configured one.
+    uint32_t enable = 0, priority = 0;
+    int32_t limit = 0;
+    cfg_poe_port_enable_get(port, &enable);
+    cfg_poe_port_priority_get(port, &priority);
+    cfg_poe_port_power_limit_get(port, &limit);
+    const std::string args[] = {std::to_string(port), std::to_string(enable), std::to_string(priority),
+                                std::to_string(limit)};
+    if (mode == POE_MODE_AUTO)
+        run_program({"/usr/sbin/quelpoe", "3", args[0].c_str(), args[1].c_str(), args[2].c_str()});
+    else
+        run_program({"/usr/sbin/quelpoe", "3", args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str()});
+    restart_job_daemon();
+}
+
+int portsetting_set(json_t *, json_t *msgs)
+{
+    uint32_t port = 0;
+    if (form_port(msgs, "port", port))
+        return STATUS_FAILED;
+    char desc[SYS_PORT_DESCP_LEN];
+    if (form_text("desc", desc, SYS_PORT_DESCP_LEN - 1) && sal_util_string_chk(desc, 0, 0, 1))
+        return fail_error(msgs, "Invalid String", STATUS_FAILED);
+    const uint32_t state = form_on("state");
+    const uint32_t cctv = form_on("cctv");
+    const bool keep_link = form_on("lastsetting");
+    const uint32_t speed_form = form_ul("speed", UINT32_MAX);
+    speed_row speed = {speed_form, 0, 0};
+    for (const speed_row &row : SPEED_ROWS)
+        if (row.form == speed_form)
+            speed = row;
+    const uint32_t duplex = form_ul("duplex", DUPLEX_FORM_NONE);
+    const uint32_t flow = form_on("flowControl");
+    const bool has_media = board_has_10g_media(port);
+    int32_t media = PORT_10G_MEDIA_AUTO;
+    if (has_media) {
+        media = int32_t(form_ul("mt_10G", PORT_10G_MEDIA_AUTO));
+        if (media > MEDIA_FORM_MAX)
+            return STATUS_MEDIA_RANGE;
+        if (media >= MEDIA_FIXED_LIMIT)
+            media = PORT_10G_MEDIA_AUTO;
+    }
+    const bool poe = poe_file_exists() && port < POE_PORTS;
+    poe_form pf = {form_value("poeEnable") != nullptr, form_value("poePriority") != nullptr,
+                   form_value("poePowerLimit") != nullptr, form_ul("poeEnable"), form_ul("poePriority"),
+                   form_ul("poePowerLimit")};
+    if (poe && !poe_form_valid(pf))
+        return STATUS_FAILED;
+
+    if (int32_t rc = sal_port_descp_set(port, desc))
+        return fail_error(msgs, "port_descp_set", rc);
+    if (int32_t rc = sal_port_enable_set(port, state))
+        return fail_error(msgs, "port_enable_set", rc);
+    if (int32_t rc = sal_port_cctv_set(port, cctv))
+        return fail_error(msgs, "port_cctv_set", rc);
+    if (!keep_link && !cctv) {
+        if (int32_t rc = sal_port_speed_set(port, speed.autoSpeed, speed.code))
+            return fail_error(msgs, "port_speed_set", rc);
+        if (int32_t rc = sal_port_duplex_set(port, duplex == DUPLEX_FORM_AUTO, duplex == DUPLEX_FORM_FULL))
+            return fail_error(msgs, "port_duplex_set", rc);
+        if (int32_t rc = sal_port_flowCtrl_set(port, flow))
+            return fail_error(msgs, "port_flowCtrl_set", rc);
+    }
+    if (has_media)
+        if (int32_t rc = sal_port_10gMedia_set(port, media))
+            return fail_error(msgs, "port_10gMedia_set", rc);
+    if (poe)
+        apply_poe(port, pf);
+    return save_config();
+}
+
+int portsetting_unlock(json_t *, json_t *msgs)
+{
+    uint32_t port = 0;
+    if (form_value("port") && !form_port_number("port", port))
+        return STATUS_FAILED;
+    if (sys_trunk_portRole_ret(port) == SYS_TRUNK_ROLE_MEMBER)
+        port = sys_trunk_portTrunkInfo_ret(port, SYS_TRUNK_INFO_LPORT);
+    if (int32_t rc = sal_port_enable_set(port, 1))
+        return fail_error(msgs, "port_enable_set", rc);
+    if (int32_t rc = sal_loop_ports_unlock_set(port))
+        return fail_error(msgs, "port_loop_unlock_set", rc);
+    return STATUS_OK;
+}
+
+// ---- system_profile ------------------------------------------------------------
+
+struct profile_text {
+    const char *field, *title;
+    int32_t (*set)(const char *);
+};
+constexpr profile_text PROFILE_TEXTS[] = {
+    {"systemName", "sys_systemName_set", sal_sys_systemName_set},
+    {"location", "sys_systemLocation_set", sal_sys_systemLocation_set},
+    {"contact", "sys_systemContact_set", sal_sys_systemContact_set},
+};
+
+int profile_set(json_t *, json_t *msgs)
+{
+    // Every text is checked before any is stored; a missing one stays as it is.
+    for (const profile_text &t : PROFILE_TEXTS)
+        if (const char *text = form_value(t.field); text && sal_util_string_chk(text, 0, 0, 1))
+            return fail_error(msgs, "Invalid String", STATUS_FAILED);
+    for (const profile_text &t : PROFILE_TEXTS)
+        if (const char *text = form_value(t.field))
+            if (int32_t rc = t.set(text))
+                return fail_error(msgs, t.title, rc);
+    return save_config();
+}
+
+// ---- Operation tables ----------------------------------------------------------
+
+constexpr page_op PORTSTATUS_OPS[] = {
+    {"init", portstatus_init, LEVEL_USER},
+    {"get", portstatus_get, LEVEL_USER},
+};
+constexpr page_op PORTSETTING_OPS[] = {
+    {"get", portsetting_get, LEVEL_ADMIN},
+    {"set", portsetting_set, LEVEL_ADMIN},
+    {"unlock", portsetting_unlock, LEVEL_ADMIN},
+};
+constexpr page_op PROFILE_OPS[] = {
+    {"set", profile_set, LEVEL_ADMIN},
+};
+
+} // namespace
+
+// ---- Handlers --------------------------------------------------------------------
+
+int dashboard_portstatus() { return page_frame(PORTSTATUS_OPS, check_authUser); }
+int dashboard_portsetting() { return page_frame(PORTSETTING_OPS, check_authUser); }
+int system_profile() { return page_frame(PROFILE_OPS, check_authUser); }

@@ -1,0 +1,541 @@
+// The VLAN pages. "switch_vlan_create_vlan", "switch_vlan_get_vlan" and
+// "switch_vlan_edit_name" read no operation: each checks the caller's level
+// itself and does one thing. "switch_lan_vlanmanagement" is a framed page
+// with the VLAN settings of the ports.
+#include "pages/switching/vlan.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/form.h"
+#include "frontend/frame.h"
+#include "frontend/json.h"
+#include "frontend/messages.h"
+#include "frontend/port_loop.h"
+#include "frontend/request.h"
+#include "frontend/status.h"
+#include "platform/masks.h"
+#include "platform/platform.h"
+#include "session/auth.h"
+
+namespace {
+
+// ---- Fixed messages and field rules -------------------------------------------
+
+constexpr char MSG_NAME_INVALID[] = "error|VLAN Name|Invalid VLAN name";
+constexpr char MSG_SET_NAME_INVALID[] = "error|Set VLAN Name|Invalid VLAN name";
+constexpr char MSG_NAME_EXIST[] = "error|Set VLAN Name|VLAN name is Exist";
+constexpr char MSG_VID_INVALID[] = "error|Set VLAN Name|Invalid VLAN id";
+constexpr char DEFAULT_PREFIX[] = "VLAN";
+
+enum vlan_action : uint32_t { ACTION_CREATE = 0, ACTION_DELETE = 1, ACTION_VERIFY = 2 };
+
+// By operational entry type and by port mode.
+constexpr const char *TYPE_TEXT[] = {"", "Default", "Static", "Dynamic"};
+constexpr const char *MODE_TEXT[] = {"Hybrid", "Access", "Trunk", "Tunnel"};
+
+// A form value that must be one of a few texts.
+struct choice {
+    const char *text;
+    uint32_t value;
+};
+constexpr choice MODES[] = {{"0", SYS_VLAN_MODE_HYBRID},
+                            {"1", SYS_VLAN_MODE_ACCESS},
+                            {"2", SYS_VLAN_MODE_TRUNK},
+                            {"3", SYS_VLAN_MODE_TUNNEL}};
+constexpr choice FRAME_TYPES[] = {
+    {"all", SYS_VLAN_FRAME_ALL}, {"tag", SYS_VLAN_FRAME_TAGGED}, {"untag", SYS_VLAN_FRAME_UNTAGGED}};
+constexpr choice ON_OFF[] = {{"disable", 0}, {"enable", 1}};
+constexpr uint32_t TPIDS[] = {SYS_VLAN_TPID_8021Q, SYS_VLAN_TPID_9100, SYS_VLAN_TPID_88A8, SYS_VLAN_TPID_9200};
+
+// The port's VLAN sets that "interface_set" empties before it adds the new
+// ones, in this order.
+struct set_clear {
+    uint32_t kind;
+    const char *get_title, *del_title;
+};
+constexpr set_clear SET_CLEARS[] = {
+    {SYS_VLAN_SET_TAGGED, "Get Port Tagged VLAN", "Del Port Tagged VLAN"},
+    {SYS_VLAN_SET_UNTAGGED, "Get Port Unagged VLAN", "Del Port Unagged VLAN"},
+    {SYS_VLAN_SET_FORBIDDEN, "Get Port Forbidden VLAN", "Del Port Forbidden VLAN"},
+};
+
+// The form of "interface_set".
+struct port_vlan_form {
+    sys_logic_portmask_t ports;
+    uint32_t pvid, mode, frame, filter, uplink, tpid;
+    sys_vlanmask_t tagged, forbidden, untagged;
+};
+
+template <size_t N>
+bool pick(const choice (&choices)[N], const char *value, uint32_t &out)
+{
+    for (const choice &c : choices)
+        if (value && std::strcmp(value, c.text) == 0) {
+            out = c.value;
+            return true;
+        }
+    return false;
+}
+
+// An optional VLAN list: absent or empty is no VLAN; a list that does not
+// convert is refused rather than taken as none.
+bool optional_vlans(const char *name, sys_vlanmask_t &mask)
+{
+    const char *v = form_value(name);
+    if (!v || !*v) {
+        vlanmask_clear(mask);
+        return true;
+    }
+    return form_vlan_list(name, mask) == 0;
+}
+
+// Reads and checks every value before anything changes; a refusal adds its
+// message and gives its status.
+int read_port_vlan_form(json_t *msgs, port_vlan_form &f)
+{
+    if (!form_value("portList")) {
+        push_text(msgs, "Invalid Port List");
+        return STATUS_BAD_VALUE;
+    }
+    if (form_port_list(msgs, "portList", f.ports))
+        return STATUS_FAILED;
+    const char *pvid = form_value("pvid");
+    unsigned long n = pvid ? std::strtoul(pvid, nullptr, 0) : 0;
+    if (!pvid || n > SYS_VLAN_MAX || sal_vlan_adminEntryExist_ret(uint32_t(n)) == 0) {
+        push_text(msgs, "Invalid PVID");
+        return STATUS_BAD_VALUE;
+    }
+    f.pvid = uint32_t(n);
+    const char *uplink = form_value("uplink");
+    const char *tpid = form_value("tpid");
+    long tpid_value = tpid ? std::strtol(tpid, nullptr, 16) : long(SYS_VLAN_TPID_8021Q);
+    f.uplink = 0;
+    f.tpid = 0;
+    for (uint32_t t : TPIDS)
+        if (long(t) == tpid_value)
+            f.tpid = t;
+    const char *refusal = !pick(MODES, form_value("vlanMode"), f.mode)             ? "Invalid VLAN Mode"
+                          : !pick(FRAME_TYPES, form_value("frametype"), f.frame)   ? "Invalid Frame Type"
+                          : !pick(ON_OFF, form_value("vlan_igrfilter"), f.filter)  ? "Invalid Ingress Filter"
+                          : !optional_vlans("tagged", f.tagged)                    ? "Invalid Tagged VLAN"
+                          : !optional_vlans("forbidden", f.forbidden)              ? "Invalid Forbidden VLAN"
+                          : !optional_vlans("untagged", f.untagged)                ? "Invalid Untagged VLAN"
+                          : uplink && !pick(ON_OFF, uplink, f.uplink)              ? "Invalid Uplink"
+                          : f.tpid == 0                                            ? "Invalid TPID"
+                                                                                   : nullptr;
+    if (refusal) {
+        push_text(msgs, refusal);
+        return STATUS_BAD_VALUE;
+    }
+    return STATUS_OK;
+}
+
+bool level_at_least(json_t *msgs, int needed)
+{
+    if (check_authUser() >= needed)
+        return true;
+    push_text(msgs, MSG_PERMISSION_DENIED);
+    return false;
+}
+
+bool mask_empty(const sys_vlanmask_t &mask) { return sys_util_bitmaskIsClear_ret(mask.bits, 0, SYS_VLAN_NUM) != 0; }
+
+// Each port's tagged, untagged and forbidden VLANs, gathered from the VLAN
+// entries: every VLAN is read once however many ports there are.
+struct port_vlans {
+    sys_vlanmask_t tagged, untagged, forbidden;
+};
+
+void spread(std::vector<port_vlans> &ports, uint32_t vid, const sys_vlan_operEntry_t &e)
+{
+    for (uint32_t w = 0; w < SYS_PORTMASK_WORDS; ++w) {
+        const uint32_t members = e.member.bits[w];
+        for (uint32_t bits = members | e.forbidden.bits[w]; bits; bits &= bits - 1) {
+            const uint32_t b = uint32_t(__builtin_ctz(bits));
+            const uint32_t port = w * 32 + b;
+            if (port >= ports.size())
+                return;
+            port_vlans &p = ports[port];
+            if (!(members >> b & 1u))
+                vlanmask_set(p.forbidden, vid);
+            else if (e.untagged.bits[w] >> b & 1u)
+                vlanmask_set(p.untagged, vid);
+            else
+                vlanmask_set(p.tagged, vid);
+        }
+    }
+}
+
+// The VLAN entries read so far, for "interface_get".
+struct vlan_reader {
+    std::vector<port_vlans> ports;
+    std::vector<bool> tried = std::vector<bool>(SYS_VLAN_NUM);
+    bool swept = false;
+
+    // Reads a VLAN's entry once; false when it cannot be read.
+    bool read(uint32_t vid, sys_vlan_operEntry_t &e, int32_t &rc)
+    {
+        std::memset(&e, 0, sizeof e);
+        tried[vid] = true;
+        rc = sal_vlan_operEntry_get(vid, &e);
+        if (rc)
+            return false;
+        spread(ports, vid, e);
+        return true;
+    }
+    // The operational VLANs not read yet: all of them the first time, later
+    // only the one that a port's PVID added.
+    void read_rest(const sys_vlanmask_t &oper, uint32_t pvid)
+    {
+        sys_vlan_operEntry_t e;
+        int32_t rc;
+        if (!swept) {
+            for (uint32_t vid = SYS_VLAN_MIN; vid < SYS_VLAN_NUM; ++vid)
+                if (vlanmask_test(oper, vid) && !tried[vid])
+                    read(vid, e, rc);
+            swept = true;
+        } else if (pvid < SYS_VLAN_NUM && !tried[pvid]) {
+            read(pvid, e, rc);
+        }
+    }
+};
+
+// ---- Operation functions -------------------------------------------------------
+
+int create_vlan(json_t *, json_t *msgs)
+{
+    if (!level_at_least(msgs, LEVEL_ADMIN))
+        return STATUS_FAILED;
+    sys_vlanmask_t vlans;
+    if (int32_t rc = form_vlan_list("vlanlist", vlans)) {
+        fail_error(msgs, "VLAN List", rc);
+        return STATUS_FAILED;
+    }
+    const uint32_t action = form_ul("vlanAction", ACTION_CREATE);
+    const char *name = form_value("name");
+    if (name && sal_util_string_chk(name, 0, 0, 1) != 0) {
+        push_text(msgs, MSG_NAME_INVALID);
+        return STATUS_FAILED;
+    }
+    const char *count = action == ACTION_CREATE ? form_value("count") : nullptr;
+    const bool one_named = name && count && std::strtol(count, nullptr, 10) == 1;
+    const char *prefix = name ? name : DEFAULT_PREFIX;
+    // Names are the prefix and the VLAN id: a prefix that leaves no room for
+    // the id is refused before any VLAN is made.
+    if (action == ACTION_CREATE && !one_named &&
+        std::strlen(prefix) + SYS_VLAN_NAMESTR_ID_DIGITS > SYS_VLAN_NAME_LEN) {
+        push_text(msgs, MSG_NAME_INVALID);
+        return STATUS_FAILED;
+    }
+    uint32_t mgmt = 0, default_vid = 0;
+    if (action == ACTION_DELETE) {
+        int32_t rc = sal_vlan_mgmtVid_get(&mgmt);
+        if (rc == 0)
+            rc = sal_vlan_defaultVid_get(&default_vid);
+        if (rc) {
+            fail_warning(msgs, "Del VLAN Entry", rc);
+            return STATUS_FAILED;
+        }
+    }
+
+    bool failed = false;
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; ++vid) {
+        if (!vlanmask_test(vlans, vid))
+            continue;
+        if (action == ACTION_DELETE) {
+            if (!sal_vlan_operEntryExist_ret(vid))
+                continue;
+            // The default and the management VLAN stay.
+            int32_t rc = vid == default_vid ? SYS_ERR_VLAN_DEFAULT
+                         : vid == mgmt      ? SYS_ERR_VLAN_MGMT
+                                            : sal_vlan_adminEntry_destroy(vid);
+            if (rc) {
+                fail_warning(msgs, "Del VLAN Entry", rc);
+                failed = true;
+            }
+        } else if (action == ACTION_VERIFY) {
+            if (!sal_vlan_operEntryExist_ret(vid))
+                continue;
+            sys_vlan_adminEntry_t entry;
+            std::memset(&entry, 0, sizeof entry);
+            if (int32_t rc = sal_vlan_adminEntry_get(vid, &entry)) {
+                fail_warning(msgs, "Get VLAN Entry", rc);
+                failed = true;
+            }
+        } else if (action == ACTION_CREATE) {
+            char vlan_name[SYS_VLAN_NAME_LEN + 1] = {};
+            if (one_named) {
+                if (sys_util_namestrcpy(vlan_name, name) != 0) {
+                    push_text(msgs, MSG_SET_NAME_INVALID);
+                    return STATUS_FAILED;
+                }
+                uint32_t other = 0;
+                if (sal_vlan_vidByName_get(vlan_name, &other) == 0) {
+                    push_text(msgs, MSG_NAME_EXIST);
+                    return STATUS_FAILED;
+                }
+            } else if (int32_t rc = sal_vlan_nameStr_get(vid, prefix, vlan_name)) {
+                fail_warning(msgs, "Get VLAN Name", rc);
+                failed = true;
+                continue;
+            }
+            // A VLAN whose name is taken is left out without a word.
+            if (sal_vlan_nameExist_ret(vlan_name) != 1) {
+                if (int32_t rc = sal_vlan_adminEntry_create(vid, vlan_name)) {
+                    fail_warning(msgs, "Create VLAN Entry", rc);
+                    failed = true;
+                }
+            }
+        }
+    }
+    save_config();
+    return failed ? STATUS_FAILED : STATUS_OK;
+}
+
+// A failing read ends the request with the library's code and no data.
+int get_vlan(json_t *result, json_t *msgs)
+{
+    uint32_t mgmt = 0;
+    if (int32_t rc = sal_vlan_mgmtVid_get(&mgmt))
+        return rc;
+    if (!level_at_least(msgs, LEVEL_USER))
+        return STATUS_FAILED;
+    uint32_t count = 0;
+    if (int32_t rc = sal_vlan_operEntryNum_get(&count))
+        return rc;
+    sys_vlanmask_t oper;
+    vlanmask_clear(oper);
+    if (int32_t rc = sal_vlan_operEntryExist_get(&oper))
+        return rc;
+    json_ref list(json_array());
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t vid = 0, default_vid = 0;
+        sys_vlan_operEntry_t e;
+        std::memset(&e, 0, sizeof e);
+        if (int32_t rc = sal_vlan_operEntrySort_get(i, &vid, &e))
+            return rc;
+        if (int32_t rc = sal_vlan_defaultVid_get(&default_vid))
+            return rc;
+        json_t *o = json_object();
+        json_object_set_new(o, "VLAN_ID", json_integer(vid));
+        json_object_set_new(o, "VLAN_name", json_string_lossy(bounded_text(e.name, sizeof e.name)));
+        json_object_set_new(o, "VLAN_type", json_string(e.type < std::size(TYPE_TEXT) ? TYPE_TEXT[e.type] : ""));
+        json_object_set_new(o, "VLAN_can_delete", json_boolean(vid != mgmt && vid != default_vid));
+        json_array_append_new(list.get(), o);
+    }
+    json_object_set_new(result, "status", list.release());
+    return STATUS_OK;
+}
+
+int edit_name(json_t *, json_t *msgs)
+{
+    if (!level_at_least(msgs, LEVEL_ADMIN))
+        return STATUS_FAILED;
+    const uint32_t vid = form_ul("vidValue", 1);
+    if (vid < SYS_VLAN_MIN || vid > SYS_VLAN_MAX) {
+        push_text(msgs, MSG_VID_INVALID);
+        return STATUS_FAILED;
+    }
+    char current[SYS_VLAN_NAME_LEN + 1] = {};
+    if (int32_t rc = sal_vlan_name_get(vid, current))
+        return rc;
+    // A missing name is an empty one, which no VLAN may have.
+    const char *edit = form_value("editName");
+    char name[SYS_VLAN_NAME_LEN + 1] = {};
+    if (!edit || sal_util_string_chk(edit, 0, 0, 1) != 0 || sys_util_namestrcpy(name, edit) != 0) {
+        push_text(msgs, MSG_SET_NAME_INVALID);
+        return STATUS_FAILED;
+    }
+    if (bounded_text(current, sizeof current) != name) {
+        uint32_t other = 0;
+        if (sal_vlan_vidByName_get(name, &other) == 0) {
+            push_text(msgs, MSG_NAME_EXIST);
+            return STATUS_FAILED;
+        }
+        if (sal_vlan_adminEntryExist_ret(vid) != 1) {
+            if (int32_t rc = sal_vlan_adminEntry_create(vid, name)) {
+                fail_warning(msgs, "Change VLAN Entry from Dynamic to Static", rc);
+                return STATUS_FAILED;
+            }
+        } else if (int32_t rc = sal_vlan_name_set(vid, name)) {
+            fail_error(msgs, "VLAN List", rc);
+            return STATUS_FAILED;
+        }
+    }
+    return save_config();
+}
+
+int interface_get(json_t *result, json_t *msgs)
+{
+    const uint32_t port_count = sys_logic_port_num_ret();
+    vlan_reader reader;
+    reader.ports.resize(port_count);
+    bool failed = false;
+
+    sys_vlanmask_t statics;
+    vlanmask_clear(statics);
+    if (int32_t rc = sal_vlan_adminEntryExist_get(&statics))
+        return fail_error(msgs, "Get VLAN list", rc);
+    json_ref vlans(json_array());
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; ++vid) {
+        if (!vlanmask_test(statics, vid))
+            continue;
+        sys_vlan_operEntry_t e;
+        int32_t rc;
+        if (!reader.read(vid, e, rc)) {
+            fail_warning(msgs, "Get VLAN entries", rc);
+            failed = true;
+            // Tried again with the operational VLANs below.
+            reader.tried[vid] = false;
+            continue;
+        }
+        json_t *o = json_object();
+        json_object_set_new(o, "name", json_string_lossy(bounded_text(e.name, sizeof e.name)));
+        json_object_set_new(o, "vid", json_integer(vid));
+        json_array_append_new(vlans.get(), o);
+    }
+    if (json_array_size(vlans.get()) > 0)
+        json_object_set_new(result, "vlan", vlans.release());
+
+    sys_vlanmask_t oper;
+    vlanmask_clear(oper);
+    if (int32_t rc = sal_vlan_operEntryExist_get(&oper))
+        return fail_error(msgs, "Get Oper VLAN", rc);
+
+    json_ref ports(json_array());
+    for (uint32_t port = 0; port < port_count; ++port) {
+        uint32_t mode = 0, pvid = 0, frame = 0, uplink = 0, tpid = 0, filter = 0;
+        int32_t rc = 0;
+        const char *title = (rc = sal_vlan_portAdminMode_get(port, &mode))               ? "Get Port Mode"
+                            : (rc = sal_vlan_portAdminPvid_get(port, &pvid))             ? "Get Port PVID"
+                            : (rc = sal_vlan_portAdminAcceptFrameType_get(port, &frame)) ? "Get Port Accept Fram type"
+                            : (rc = sal_vlan_portAdminRoleUplinkEnable_get(port, &uplink)) ? "Get Port Uplink"
+                            : (rc = sal_vlan_portDot1qTunnelTpid_get(port, &tpid))       ? "Get Port TPID"
+                            : (rc = sal_vlan_portAdminIgrFilterEnable_get(port, &filter))
+                                ? "Get Port Engress Filter State"
+                                : nullptr;
+        if (title) {
+            fail_warning(msgs, title, rc);
+            failed = true;
+            continue;
+        }
+        // The PVID's VLAN counts as operational for this port and the next.
+        vlanmask_set(oper, pvid);
+        reader.read_rest(oper, pvid);
+        const port_vlans &sets = reader.ports[port];
+
+        json_t *o = json_object();
+        json_object_set_new(o, "port", json_string_lossy(port_name(port)));
+        json_object_set_new(o, "port_mode", json_string(mode < std::size(MODE_TEXT) ? MODE_TEXT[mode] : ""));
+        json_object_set_new(o, "pvid", json_integer(pvid));
+        json_object_set_new(o, "frame_type", json_string(frame == SYS_VLAN_FRAME_TAGGED     ? "Tag Only"
+                                                         : frame == SYS_VLAN_FRAME_UNTAGGED ? "Untag Only"
+                                                                                            : "ALL"));
+        json_object_set_new(o, "port_uplink", json_string(uplink == 1 ? "enable" : "disable"));
+        json_object_set_new(o, "port_tpid", json_integer(tpid & 0xffff));
+        json_object_set_new(o, "enIgr_filter", json_string(filter == 1 ? "enable" : "disable"));
+        json_object_set_new(o, "tagged", json_string(vlan_list_text(sets.tagged).c_str()));
+        json_object_set_new(o, "untagged", json_string(vlan_list_text(sets.untagged).c_str()));
+        json_object_set_new(o, "forbidden", json_string(vlan_list_text(sets.forbidden).c_str()));
+        json_array_append_new(ports.get(), o);
+    }
+    json_object_set_new(result, "status", ports.release());
+    return failed ? STATUS_FAILED : STATUS_OK;
+}
+
+int interface_set(json_t *, json_t *msgs)
+{
+    port_vlan_form f;
+    std::memset(&f, 0, sizeof f);
+    if (int status = read_port_vlan_form(msgs, f))
+        return status;
+    const bool trunk = f.mode == SYS_VLAN_MODE_TRUNK;
+    return per_port_loop(msgs, mask_ports(f.ports), [&f, trunk](uint32_t port, const char *&title) -> int32_t {
+        auto fail = [&title](const char *step, int32_t rc) {
+            title = step;
+            return rc;
+        };
+        if (int32_t rc = sal_vlan_portAdminMode_set(port, f.mode))
+            return fail("Set Port Mode", rc);
+        if (int32_t rc = sal_vlan_portAdminPvid_set(port, f.pvid))
+            return fail("Set Port PVID", rc);
+        if (int32_t rc = sal_vlan_portAdminAcceptFrameType_set(port, f.frame))
+            return fail("Set Port Accept Fram type", rc);
+        if (int32_t rc = sal_vlan_portAdminIgrFilterEnable_set(port, f.filter))
+            return fail("Set Port Engress Filter State", rc);
+        for (const set_clear &c : SET_CLEARS) {
+            sys_vlanmask_t set;
+            vlanmask_clear(set);
+            if (int32_t rc = sal_vlan_portAdminVlanmask_get(port, c.kind, &set))
+                return fail(c.get_title, rc);
+            if (int32_t rc = sal_vlan_portAdminVlanmask_del(port, c.kind, &set))
+                return fail(c.del_title, rc);
+        }
+        if (!mask_empty(f.tagged))
+            if (int32_t rc = sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_TAGGED, &f.tagged))
+                return fail("Set Port Tagged VLAN", rc);
+        if (trunk) {
+            // A trunk lets exactly its tagged VLANs through; bits 0 and 4095
+            // are no VLANs and keep their value.
+            sys_vlanmask_t allowed;
+            vlanmask_clear(allowed);
+            if (int32_t rc = sal_vlan_portTrunkAllowedVlan_get(port, &allowed))
+                return fail("Get Trunk Allowed VLAN", rc);
+            for (uint32_t w = 0; w < SYS_VLAN_NUM / 32; ++w) {
+                const uint32_t keep = (w == 0 ? 1u : 0u) | (w == SYS_VLAN_NUM / 32 - 1 ? 0x80000000u : 0u);
+                allowed.bits[w] = (allowed.bits[w] & keep) | (f.tagged.bits[w] & ~keep);
+            }
+            if (int32_t rc = sal_vlan_portTrunkAllowedVlan_set(port, &allowed, 1))
+                return fail("Set Trunk Allowed VLAN", rc);
+        }
+        if (!mask_empty(f.untagged))
+            if (int32_t rc = sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_UNTAGGED, &f.untagged))
+                return fail("Set Port Unagged VLAN", rc);
+        if (!mask_empty(f.forbidden))
+            if (int32_t rc = sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_FORBIDDEN, &f.forbidden))
+                return fail("Set Port Forbidden VLAN", rc);
+        if (trunk) {
+            if (int32_t rc = sal_vlan_portAdminRoleUplinkEnable_set(port, f.uplink))
+                return fail("Set Trunk Uplink", rc);
+            if (int32_t rc = sal_vlan_portDot1qTunnelTpid_set(port, f.uplink ? f.tpid : SYS_VLAN_TPID_8021Q))
+                return fail("Set Uplink TPID", rc);
+        }
+        return SYS_ERR_OK;
+    });
+}
+
+// The commands outside the frame answer as the frame does: the result object
+// ({"empty_json": 1} when it is empty), then the messages when there are any.
+int reply_of(page_op_fn fn)
+{
+    json_ref result(json_object());
+    json_ref reply(json_array());
+    json_ref msgs(json_array());
+    const int status = fn(result.get(), msgs.get());
+    if (json_object_size(result.get()) == 0)
+        json_object_set_new(result.get(), "empty_json", json_integer(1));
+    json_array_append(reply.get(), result.get());
+    if (json_array_size(msgs.get()) > 0)
+        json_array_append(reply.get(), msgs.get());
+    generic_response_status(reply.get(), status);
+    return 0;
+}
+
+// ---- Operation table --------------------------------------------------------------
+
+constexpr page_op ops[] = {
+    {"interface_get", interface_get, LEVEL_USER},
+    {"interface_set", interface_set, LEVEL_ADMIN},
+};
+
+} // namespace
+
+// ---- Handlers -------------------------------------------------------------------------
+
+int switch_vlan_create_vlan() { return reply_of(create_vlan); }
+int switch_vlan_get_vlan() { return reply_of(get_vlan); }
+int switch_vlan_edit_name() { return reply_of(edit_name); }
+int switch_lan_vlanmanagement() { return page_frame(ops, check_authUser); }

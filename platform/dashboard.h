@@ -1,0 +1,71 @@
+// What the dashboard reads besides the ports themselves: link-aggregation
+// membership, ports blocked by loop protection, the IP-conflict table. The
+// system identification texts and the PoE settings are rows of
+// platform/settings.def.
+#pragma once
+
+#include "platform/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Link aggregation ------------------------------------------------------
+// Groups 0 to 7; group t is logical port N - 8 + t.
+#define SYS_TRUNK_NUM 8
+
+// The configured member ports of group `trunk` (mask cleared first).
+int32_t sal_trunk_member_get(uint32_t trunk, sys_logic_portmask_t *mask);
+
+// The role of a logical port in link aggregation.
+enum {
+    SYS_TRUNK_ROLE_NONE = 0,   // not aggregated
+    SYS_TRUNK_ROLE_MEMBER = 1, // a member port of a group
+    SYS_TRUNK_ROLE_STATIC = 5, // the logical port of a group with members
+};
+uint32_t sys_trunk_portRole_ret(uint32_t port);
+
+// About the group of a member port: SYS_TRUNK_INFO_LPORT gives the group's
+// logical port, SYS_TRUNK_INFO_ID the group number. A port that is not a
+// member gives the port itself (LPORT) or SYS_TRUNK_NUM (ID).
+enum { SYS_TRUNK_INFO_LPORT = 0, SYS_TRUNK_INFO_ID = 1 };
+uint32_t sys_trunk_portTrunkInfo_ret(uint32_t port, uint32_t info);
+
+// ---- Loop protection -------------------------------------------------------
+// The ports loop protection has blocked (mask cleared first).
+int32_t sal_loop_block_ports_get(sys_logic_portmask_t *mask);
+// Unblocks a port loop protection has blocked (a port not blocked is fine).
+int32_t sal_loop_ports_unlock_set(uint32_t port);
+
+// ---- IP conflict prevention ------------------------------------------------
+// One entry of the binding table.
+typedef struct sys_icp_bind_entry_s {
+    uint8_t mac[6];
+    uint8_t reserved0[6];
+    uint32_t ip; // host order
+    uint32_t reserved1;
+    uint32_t port; // logical port
+    uint32_t lease;
+    uint8_t used; // 1: the entry is in use
+    uint8_t reserved2[3];
+    uint32_t kind; // 0 static, 1 dynamic, 2 automatic, 3 server, 4 hidden
+} sys_icp_bind_entry_t;
+enum { SYS_ICP_KIND_HIDDEN = 4 };
+
+// The size of the binding table.
+uint32_t sys_isg_bindingMaxEntryNum_ret(void);
+// Entry `index` (0 to the size - 1); an unused entry is all zero.
+int32_t sal_icp_bind_entry_get(uint32_t index, sys_icp_bind_entry_t *entry);
+// The ports where `ip` is in conflict; ip 0: the ports of every conflict.
+int32_t sal_ICP_conflict_get(uint32_t ip, sys_logic_portmask_t *mask);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(sys_icp_bind_entry_t) == 36);
+static_assert(offsetof(sys_icp_bind_entry_t, ip) == 12);
+static_assert(offsetof(sys_icp_bind_entry_t, port) == 20);
+static_assert(offsetof(sys_icp_bind_entry_t, lease) == 24);
+static_assert(offsetof(sys_icp_bind_entry_t, used) == 28);
+static_assert(offsetof(sys_icp_bind_entry_t, kind) == 32);
+#endif

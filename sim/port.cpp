@@ -1,0 +1,617 @@
+// Port settings, the port hardware (link, fiber modules, error-disable) and
+// the board's port layout of the simulated unit.
+//
+// Configured values live in the running configuration, per logical port:
+//   "port.<p>.speed"     "<auto flag> <speed code>"    (default "1 4")
+//   "port.<p>.duplex"    "<auto flag> <full flag>"     (default "1 1")
+//   "port.<p>.flowCtrl"  "0" or "1"                    (default "0")
+//   "port.<p>.media10g"  media type 0-9 or 100         (default "100", fiber
+//                                                       ports only)
+// The hardware is described in sim/port_model.h.
+#include <stdio.h>
+#include <string.h>
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "platform/port.h"
+#include "platform/sal.h"
+#include "platform/settings.h"
+#include "sim/port_model.h"
+#include "sim/profile.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+
+namespace {
+
+// Ports up on a factory-fresh unit: GE1 to GE8 at 1000 full.
+constexpr uint32_t kDefaultLinkedPorts = 8;
+constexpr uint32_t kDefaultLinkSpeed = 1000;
+
+// "<prefix><port>.<field>" ("<prefix><port>" without a field), built
+// without allocating: every list of the
+// ports reads a dozen of these per port.
+class PortKey {
+public:
+    PortKey(const char *prefix, uint32_t port, const char *field)
+    {
+        size_t p = strlen(prefix), f = strlen(field);
+        memcpy(buf_, prefix, p);
+        char *end = std::to_chars(buf_ + p, buf_ + p + 10, port).ptr;
+        if (f)
+            *end++ = '.';
+        memcpy(end, field, f);
+        len_ = size_t(end - buf_) + f;
+    }
+    operator std::string_view() const { return {buf_, len_}; }
+
+private:
+    char buf_[64]; // prefixes and fields are short constants of this file
+    size_t len_;
+};
+PortKey config_key(uint32_t port, const char *field) { return PortKey("port.", port, field); }
+
+// A decimal number of at most 9 digits at the front of `s` (consumed).
+bool take_uint(std::string_view &s, uint32_t &out)
+{
+    size_t n = 0;
+    uint32_t v = 0;
+    while (n < s.size() && n < 9 && s[n] >= '0' && s[n] <= '9')
+        v = v * 10 + uint32_t(s[n++] - '0');
+    if (n == 0 || (n < s.size() && s[n] >= '0' && s[n] <= '9'))
+        return false;
+    s.remove_prefix(n);
+    out = v;
+    return true;
+}
+bool take_text(std::string_view &s, std::string_view word)
+{
+    if (s.substr(0, word.size()) != word)
+        return false;
+    s.remove_prefix(word.size());
+    return true;
+}
+
+// The store (so stored failure rules apply), the failure check, the port.
+int32_t enter(const char *function, uint32_t port)
+{
+    store_open();
+    if (int32_t rc = sim_fail_check(function))
+        return rc;
+    return port < sys_logic_port_num_ret() ? SYS_ERR_OK : SYS_ERR_PORT_ID;
+}
+
+// Exactly "a b" with two small decimal numbers.
+bool parse_pair(std::string_view text, uint32_t &a, uint32_t &b)
+{
+    return take_uint(text, a) && take_text(text, " ") && take_uint(text, b) && text.empty();
+}
+
+// A stored pair, or the default when absent or unreadable.
+int32_t read_pair(uint32_t port, const char *field, uint32_t def_a, uint32_t def_b, uint32_t &a, uint32_t &b)
+{
+    std::string text;
+    int32_t rc = store_lookup(STORE_CONFIG, config_key(port, field), text);
+    if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
+        return rc;
+    if (rc != SYS_ERR_OK || !parse_pair(text, a, b) || a > 1) {
+        a = def_a;
+        b = def_b;
+    }
+    return SYS_ERR_OK;
+}
+
+int32_t write_pair(uint32_t port, const char *field, uint32_t a, uint32_t b)
+{
+    return store_put(STORE_CONFIG, config_key(port, field), std::to_string(a) + " " + std::to_string(b));
+}
+
+// A stored flag: "1" on, anything else off; `def` when absent.
+bool read_flag(StoreDb db, std::string_view key, bool def)
+{
+    std::string text;
+    return store_get(db, key, text) ? text == "1" : def;
+}
+
+// The hardware of a physical port, one state value "hw.port.<p>":
+// "<link> <module> <errDisable>" with <link> "up <Mb/s> full|half" or
+// "down" and the other two "0" or "1" ("up 1000 full 0 0").
+struct PortHw {
+    bool up;
+    uint32_t speed; // Mb/s while up
+    bool full;
+    bool module;     // fiber ports: an optical module is inserted
+    bool errDisable; // shut by an error-disable cause
+};
+
+PortHw default_hw(uint32_t port)
+{
+    PortHw hw{};
+    if (port < kDefaultLinkedPorts)
+        hw = {true, kDefaultLinkSpeed, true, false, false};
+    hw.module = sim::port_is_fiber(port);
+    return hw;
+}
+
+bool take_bit(std::string_view &s, bool &out)
+{
+    if (s.empty() || (s[0] != '0' && s[0] != '1'))
+        return false;
+    out = s[0] == '1';
+    s.remove_prefix(1);
+    return true;
+}
+
+bool parse_hw(std::string_view text, PortHw &hw)
+{
+    hw = {};
+    if (take_text(text, "up ")) {
+        hw.up = true;
+        if (!take_uint(text, hw.speed))
+            return false;
+        if (take_text(text, " full"))
+            hw.full = true;
+        else if (!take_text(text, " half"))
+            return false;
+    } else if (!take_text(text, "down")) {
+        return false;
+    }
+    return take_text(text, " ") && take_bit(text, hw.module) && take_text(text, " ") &&
+           take_bit(text, hw.errDisable) && text.empty();
+}
+
+std::string hw_text(const PortHw &hw)
+{
+    std::string text = hw.up ? "up " + std::to_string(hw.speed) + (hw.full ? " full" : " half") : "down";
+    text += hw.module ? " 1" : " 0";
+    text += hw.errDisable ? " 1" : " 0";
+    return text;
+}
+
+PortKey hw_key(uint32_t port) { return PortKey("hw.port.", port, ""); }
+
+// The hardware of any logical port (groups: no link, no module).
+PortHw port_hw(uint32_t port)
+{
+    std::string text;
+    PortHw hw{};
+    if (store_get(STORE_STATE, hw_key(port), text) && parse_hw(text, hw))
+        return hw;
+    return sim::port_is_physical(port) ? default_hw(port) : PortHw{};
+}
+
+// The link the port reports: the cable's, while the port is enabled, not
+// error-disabled and (fiber) has a module.
+bool link_up(uint32_t port, const PortHw &hw)
+{
+    if (!sim::port_is_physical(port) || !hw.up || hw.errDisable || (sim::port_is_fiber(port) && !hw.module))
+        return false;
+    // The setting's own key, read without its getter's failure check.
+    return read_flag(STORE_CONFIG, config_key(port, "enable"), true);
+}
+
+// Mb/s of a speed code; 0 for the codes that only advertise.
+uint32_t code_speed(uint32_t code)
+{
+    switch (code) {
+    case PORT_SPEED_10M: return 10;
+    case PORT_SPEED_100M: return 100;
+    case PORT_SPEED_1000M: return 1000;
+    case PORT_SPEED_10M_100M: return 100;
+    case PORT_SPEED_10G: return 10000;
+    default: return 0;
+    }
+}
+
+bool speed_code_valid(uint32_t port, uint32_t autoSpeed, uint32_t code)
+{
+    switch (code) {
+    case PORT_SPEED_10M:
+    case PORT_SPEED_100M:
+    case PORT_SPEED_1000M:
+        return true;
+    case PORT_SPEED_10M_100M:
+    case PORT_SPEED_ALL:
+        return autoSpeed == 1;
+    case PORT_SPEED_10G:
+        return sim::port_is_fiber(port);
+    default:
+        return false;
+    }
+}
+
+bool has_media10g(uint32_t port) { return sim::port_is_fiber(port); }
+
+bool media10g_valid(int32_t type) { return (type >= 0 && type <= 9) || type == PORT_10G_MEDIA_AUTO; }
+
+// The fields of a stored pair as the getters read them.
+int32_t speed_config(uint32_t port, sys_port_speed_t &s)
+{
+    return read_pair(port, "speed", 1, PORT_SPEED_ALL, s.autoSpeed, s.speed);
+}
+int32_t duplex_config(uint32_t port, sys_port_duplex_t &d)
+{
+    return read_pair(port, "duplex", 1, 1, d.autoDuplex, d.duplex);
+}
+
+// A physical port of the given kind for the switchsim commands.
+int32_t tool_port(const char *text, uint32_t &port, bool fiber_only)
+{
+    if (sys_port_uStr2lPort(text, &port) != SYS_ERR_OK || !sim::port_is_physical(port))
+        return SYS_ERR_INPUT;
+    return fiber_only && !sim::port_is_fiber(port) ? SYS_ERR_INPUT : SYS_ERR_OK;
+}
+
+// Fills a fixed text field, zero-padded.
+template <size_t N>
+void set_field(char (&field)[N], const char *text)
+{
+    memset(field, 0, N);
+    memcpy(field, text, strnlen(text, N));
+}
+
+} // namespace
+
+// ---- Configured settings --------------------------------------------------
+
+int32_t sal_port_speed_get(sys_logic_port_t port, sys_port_speed_t *speed)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!speed)
+        return SYS_ERR_NULL_POINTER;
+    return speed_config(port, *speed);
+}
+
+int32_t sal_port_speed_set(sys_logic_port_t port, uint32_t autoSpeed, uint32_t speed)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (autoSpeed > 1 || !speed_code_valid(port, autoSpeed, speed))
+        return SYS_ERR_INPUT;
+    return write_pair(port, "speed", autoSpeed, speed);
+}
+
+int32_t sal_port_duplex_get(sys_logic_port_t port, sys_port_duplex_t *duplex)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!duplex)
+        return SYS_ERR_NULL_POINTER;
+    return duplex_config(port, *duplex);
+}
+
+int32_t sal_port_duplex_set(sys_logic_port_t port, uint32_t autoDuplex, uint32_t full)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (autoDuplex > 1 || full > 1)
+        return SYS_ERR_INPUT;
+    return write_pair(port, "duplex", autoDuplex, full);
+}
+
+int32_t sal_port_flowCtrl_get(sys_logic_port_t port, uint32_t *config, uint32_t *status)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!config || !status)
+        return SYS_ERR_NULL_POINTER;
+    *config = read_flag(STORE_CONFIG, config_key(port, "flowCtrl"), false) ? 1 : 0;
+    *status = *config && link_up(port, port_hw(port)) ? 1 : 0;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_port_flowCtrl_set(sys_logic_port_t port, uint32_t enable)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (enable > 1)
+        return SYS_ERR_INPUT;
+    return store_put(STORE_CONFIG, config_key(port, "flowCtrl"), enable ? "1" : "0");
+}
+
+int32_t sal_port_10gMedia_get(sys_logic_port_t port, int32_t *type)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!type)
+        return SYS_ERR_NULL_POINTER;
+    if (!has_media10g(port))
+        return SYS_ERR_NOT_SUPPORTED;
+    std::string text;
+    int32_t rc = store_lookup(STORE_CONFIG, config_key(port, "media10g"), text);
+    if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
+        return rc;
+    std::string_view digits = text;
+    uint32_t value = 0;
+    *type = rc == SYS_ERR_OK && take_uint(digits, value) && digits.empty() && media10g_valid(int32_t(value))
+                ? int32_t(value)
+                : PORT_10G_MEDIA_AUTO;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_port_10gMedia_set(sys_logic_port_t port, int32_t type)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!has_media10g(port))
+        return SYS_ERR_NOT_SUPPORTED;
+    if (!media10g_valid(type))
+        return SYS_ERR_INPUT;
+    return store_put(STORE_CONFIG, config_key(port, "media10g"), std::to_string(type));
+}
+
+// ---- The live link --------------------------------------------------------
+
+int32_t sal_port_linkStatus_get(sys_logic_port_t port, uint32_t *status)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!status)
+        return SYS_ERR_NULL_POINTER;
+    *status = link_up(port, port_hw(port)) ? 1 : 0;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_port_speedDuplex_get(sys_logic_port_t port, sys_port_speedDuplex_t *live)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!live)
+        return SYS_ERR_NULL_POINTER;
+    *live = {};
+    PortHw cable = port_hw(port);
+    if (!link_up(port, cable))
+        return SYS_ERR_OK;
+    sys_port_speed_t speed{};
+    sys_port_duplex_t duplex{};
+    if (int32_t rc = speed_config(port, speed))
+        return rc;
+    if (int32_t rc = duplex_config(port, duplex))
+        return rc;
+    uint32_t cap = code_speed(speed.speed);
+    if (!speed.autoSpeed)
+        live->speed = cap;
+    else
+        live->speed = cap && cap < cable.speed ? cap : cable.speed;
+    live->duplex = duplex.autoDuplex ? (cable.full ? 1 : 0) : duplex.duplex;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_port_speed_convert(uint32_t speed, uint32_t *code)
+{
+    if (int32_t rc = sim_fail_check(__func__))
+        return rc;
+    if (!code)
+        return SYS_ERR_NULL_POINTER;
+    constexpr uint32_t kCodes[] = {PORT_SPEED_10M, PORT_SPEED_100M, PORT_SPEED_1000M, PORT_SPEED_10G};
+    for (uint32_t c : kCodes)
+        if (code_speed(c) == speed) {
+            *code = c;
+            return SYS_ERR_OK;
+        }
+    return SYS_ERR_INPUT;
+}
+
+int32_t sal_port_linkMedia_get(sys_logic_port_t port, uint32_t *media)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!media)
+        return SYS_ERR_NULL_POINTER;
+    *media = port_hw(port).module ? PORT_LINK_MEDIA_FIBER : PORT_LINK_MEDIA_COPPER;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_port_errDisable_get(sys_logic_port_t port, uint32_t *errDisable)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!errDisable)
+        return SYS_ERR_NULL_POINTER;
+    *errDisable = port_hw(port).errDisable ? 1 : 0;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_port_fiber_linkdetect_get(sys_logic_port_t port, uint32_t *detect)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!detect)
+        return SYS_ERR_NULL_POINTER;
+    if (!sim::port_is_fiber(port))
+        return SYS_ERR_NOT_SUPPORTED;
+    PortHw hw = port_hw(port);
+    *detect = hw.module && hw.up ? 1 : 0;
+    return SYS_ERR_OK;
+}
+
+// ---- Board layout ---------------------------------------------------------
+
+int32_t sal_sys_boardPortConf_get(sys_logic_port_t port, sys_board_port_conf_t *conf)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!conf)
+        return SYS_ERR_NULL_POINTER;
+    if (!sim::port_is_physical(port))
+        return SYS_ERR_PORT_ID;
+    *conf = {};
+    conf->port = port;
+    conf->unit = 0;
+    conf->chipPort = port;
+    conf->media = sim::port_is_fiber(port) ? BOARD_PORT_MEDIA_FIBER : BOARD_PORT_MEDIA_COPPER;
+    conf->media10g = has_media10g(port) ? 1 : 0;
+    conf->maxSpeed = sim::port_is_fiber(port) ? 10000 : 1000;
+    conf->poe = sim::port_has_poe(port) ? 1 : 0;
+    return SYS_ERR_OK;
+}
+
+uint32_t sys_port_lPortMedia_ret(sys_logic_port_t port)
+{
+    return sim::port_is_fiber(port) ? PORT_MEDIA_FIBER : PORT_MEDIA_COPPER;
+}
+
+// ---- Fiber modules --------------------------------------------------------
+
+int32_t sal_fiber_oeStatus_get(sys_logic_port_t port, uint32_t *present)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!present)
+        return SYS_ERR_NULL_POINTER;
+    if (!sim::port_is_fiber(port))
+        return SYS_ERR_NOT_SUPPORTED;
+    *present = port_hw(port).module ? 1 : 0;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_fiber_losStatus_get(sys_logic_port_t port, uint32_t *los)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!los)
+        return SYS_ERR_NULL_POINTER;
+    if (!sim::port_is_fiber(port))
+        return SYS_ERR_NOT_SUPPORTED;
+    PortHw hw = port_hw(port);
+    *los = hw.module && hw.up ? 1 : 0;
+    return SYS_ERR_OK;
+}
+
+// Every simulated module is the same 850 nm short-reach SFP+ transceiver;
+// only the serial number differs by port.
+int32_t sal_optical_vendorInfo_get(sys_logic_port_t port, sal_optical_vendorInfo_t *info)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!info)
+        return SYS_ERR_NULL_POINTER;
+    if (!sim::port_is_fiber(port))
+        return SYS_ERR_NOT_SUPPORTED;
+    if (!port_hw(port).module)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    *info = {};
+    char serial[32];
+    snprintf(serial, sizeof serial, "SM24%02uA%04u", port + 1, 7310 + port);
+    info->oui = 0x025357;
+    set_field(info->name, "SIMOPTIC");
+    set_field(info->partNumber, "SFP10G-SR85");
+    set_field(info->serialNumber, serial);
+    set_field(info->revision, "A1");
+    set_field(info->dateCode, "240115");
+    return SYS_ERR_OK;
+}
+
+int32_t sal_optical_diagMeasure_get(sys_logic_port_t port, sal_optical_diag_t *diag)
+{
+    if (int32_t rc = enter(__func__, port))
+        return rc;
+    if (!diag)
+        return SYS_ERR_NULL_POINTER;
+    if (!sim::port_is_fiber(port))
+        return SYS_ERR_NOT_SUPPORTED;
+    PortHw hw = port_hw(port);
+    if (!hw.module)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    *diag = {};
+    uint32_t n = port - sim::kCopperPorts;
+    diag->temperature = int32_t(36 * 256 + 64 * n); // 36.0 degrees C and up
+    diag->voltage = 33000 + 100 * n;                // 3.30 V
+    diag->bias = 3400 + 50 * n;                     // 6.8 mA
+    diag->txPower = 5500 + 120 * n;                 // 0.55 mW, -2.6 dBm
+    diag->rxPower = hw.up ? 4200 - 150 * n : 1; // 0.42 mW; dark: 0.1 uW
+    return SYS_ERR_OK;
+}
+
+// ---- Text check -----------------------------------------------------------
+
+int32_t sal_util_string_chk(const char *text, uint32_t noBlank, uint32_t nameRule, uint32_t allowEmpty)
+{
+    if (!text)
+        return SYS_ERR_NULL_POINTER;
+    if (!*text)
+        return allowEmpty ? SYS_ERR_OK : SYS_ERR_STRING;
+    for (const char *c = text; *c; c++) {
+        unsigned char ch = (unsigned char)*c;
+        if (ch < 0x20 || ch > 0x7e || strchr("\"'`\\<>", ch))
+            return SYS_ERR_STRING;
+        if (noBlank && ch == ' ')
+            return SYS_ERR_STRING;
+        bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        bool digit = ch >= '0' && ch <= '9';
+        if (nameRule && (c == text ? !letter : !(letter || digit || strchr("-_.", ch))))
+            return SYS_ERR_STRING;
+    }
+    return SYS_ERR_OK;
+}
+
+// ---- switchsim ------------------------------------------------------------
+
+namespace {
+
+// Changes the hardware record of a port in one transaction.
+template <class Change>
+int32_t change_hw(uint32_t port, Change change)
+{
+    StoreWrite w;
+    std::string text;
+    PortHw hw{};
+    if (w.get(STORE_STATE, hw_key(port), text) != SYS_ERR_OK || !parse_hw(text, hw))
+        hw = sim::port_is_physical(port) ? default_hw(port) : PortHw{};
+    change(hw);
+    w.put(STORE_STATE, hw_key(port), hw_text(hw));
+    return w.commit();
+}
+
+} // namespace
+
+int32_t sim_port_link_cmd(char **args)
+{
+    uint32_t port;
+    if (int32_t rc = tool_port(args[0], port, false))
+        return rc;
+    PortHw link{};
+    if (strcmp(args[1], "down") == 0 && !args[2]) {
+        link.up = false;
+    } else {
+        if (strcmp(args[1], "up") != 0 || !args[2] || !args[3])
+            return SYS_ERR_INPUT;
+        std::string text = std::string("up ") + args[2] + " " + args[3] + " 0 0";
+        if (!parse_hw(text, link))
+            return SYS_ERR_INPUT;
+        bool speed_ok = sim::port_is_fiber(port) ? link.speed == 1000 || link.speed == 10000
+                                                 : link.speed == 10 || link.speed == 100 || link.speed == 1000;
+        if (!speed_ok || (!link.full && link.speed > 100))
+            return SYS_ERR_INPUT;
+    }
+    return change_hw(port, [&](PortHw &hw) {
+        hw.up = link.up;
+        hw.speed = link.speed;
+        hw.full = link.full;
+    });
+}
+
+int32_t sim_port_module_cmd(char **args)
+{
+    uint32_t port;
+    if (int32_t rc = tool_port(args[0], port, true))
+        return rc;
+    bool insert = strcmp(args[1], "insert") == 0;
+    if (!insert && strcmp(args[1], "remove") != 0)
+        return SYS_ERR_INPUT;
+    return change_hw(port, [&](PortHw &hw) { hw.module = insert; });
+}
+
+int32_t sim_port_errdisable_cmd(char **args)
+{
+    uint32_t port;
+    // Groups too: a shut group shuts its members.
+    if (sys_port_uStr2lPort(args[0], &port) != SYS_ERR_OK)
+        return SYS_ERR_INPUT;
+    bool on = strcmp(args[1], "on") == 0;
+    if (!on && strcmp(args[1], "off") != 0)
+        return SYS_ERR_INPUT;
+    return change_hw(port, [&](PortHw &hw) { hw.errDisable = on; });
+}

@@ -1,0 +1,1030 @@
+// VLANs on the simulated unit (platform/vlan.h).
+//
+// Running configuration:
+//   vlan.<vid>       a static VLAN: "<members>|<untagged>|<forbidden>|<name>",
+//                    the port sets as hexadecimal masks of logical ports (bit
+//                    p for port p), the name last so it may hold any byte.
+//                    While "vlan.1" is absent VLAN 1 is the factory default
+//                    VLAN: named "default", every port an untagged member.
+//   vlan.port.<p>    VLAN settings of logical port p:
+//                    "<mode>|<pvid>|<frame type>|<ingress filter>|<uplink>|
+//                    <tpid>|<trunk allowed VLAN list>" (absent: hybrid, PVID
+//                    1, all frames, filter on, no uplink, 0x8100, 1-4094).
+//   vlan.mgmtVid     the management VLAN (absent: 1).
+// Hardware model (state):
+//   sim.vlan.dynamic.<vid>  a VLAN registered by a protocol: its members as a
+//                    hexadecimal mask.
+//
+// The default VLAN is VLAN 1. A port's tagged, untagged and forbidden VLANs
+// are read from the VLAN records, so they always agree with the VLAN table:
+// a VLAN deleted is gone from every port's sets.
+//
+// A process reads all of it once, with one scan of "vlan." and one of the
+// dynamic VLANs, into a copy that its own changes keep up to date: listing
+// every VLAN for every port costs one pass over the VLANs. Each change is one
+// write transaction that rereads the records it changes, so concurrent
+// requests do not undo each other's changes.
+#include "platform/vlan.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/masks.h"
+#include "platform/sal.h"
+#include "sim/profile.h"
+#include "sim/sim.h"
+#include "sim/store.h"
+#include "sim/vlan_model.h"
+
+namespace {
+
+constexpr char kVlanPrefix[] = "vlan.";
+constexpr char kPortPrefix[] = "vlan.port.";
+constexpr char kMgmtKey[] = "vlan.mgmtVid";
+constexpr char kDynamicPrefix[] = "sim.vlan.dynamic.";
+constexpr uint32_t kDefaultVid = 1;
+constexpr char kDefaultName[] = "default";
+constexpr char kDynamicPrefixName[] = "VLAN";
+
+// Port sets of the model: the unit has fewer than 64 logical ports.
+using PortBits = uint64_t;
+static_assert(sim::kLogicalPorts <= 64);
+constexpr PortBits kAllPorts = (PortBits(1) << sim::kLogicalPorts) - 1;
+
+struct Vlan {
+    bool is_static;
+    bool is_dynamic;
+    PortBits member, untagged, forbidden; // of the static VLAN
+    PortBits dynamic_member;
+    char name[SYS_VLAN_NAME_LEN + 1];
+};
+
+struct Port {
+    uint32_t mode, pvid, frame, filter, uplink, tpid;
+    sys_vlanmask_t allowed;
+};
+
+struct Model {
+    pid_t pid;
+    Vlan vlans[SYS_VLAN_NUM];
+    Port ports[sim::kLogicalPorts];
+    uint32_t mgmt;
+    bool sorted_valid;
+    std::vector<uint16_t> admin_sorted, oper_sorted;
+    bool names_valid;
+    std::unordered_map<std::string, uint16_t> names; // static VLANs by name
+};
+// Made by the first call that needs it.
+Model *g_model;
+
+bool vid_valid(uint32_t vid) { return vid >= SYS_VLAN_MIN && vid <= SYS_VLAN_MAX; }
+bool port_valid(uint32_t port) { return port < sim::kLogicalPorts; }
+PortBits bit(uint32_t port) { return PortBits(1) << port; }
+
+bool name_valid(const char *name)
+{
+    return name && *name && strnlen(name, SYS_VLAN_NAME_LEN + 1) <= SYS_VLAN_NAME_LEN;
+}
+
+// ---- Text forms of the records ---------------------------------------------
+
+// A whole unsigned number; base 0 reads "0x" as hexadecimal, else decimal.
+bool parse_uint(std::string_view s, int base, uint64_t max, uint64_t &out)
+{
+    if (base == 0) {
+        bool hex_prefix = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+        if (hex_prefix)
+            s.remove_prefix(2);
+        base = hex_prefix ? 16 : 10;
+    }
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+// Splits `s` at "|" into exactly `n` fields, the last taking the rest.
+bool split_fields(std::string_view s, std::string_view *fields, size_t n)
+{
+    for (size_t i = 0; i + 1 < n; i++) {
+        size_t bar = s.find('|');
+        if (bar == std::string_view::npos)
+            return false;
+        fields[i] = s.substr(0, bar);
+        s.remove_prefix(bar + 1);
+    }
+    fields[n - 1] = s;
+    return true;
+}
+
+std::string hex(PortBits bits)
+{
+    char buf[24];
+    snprintf(buf, sizeof buf, "%llx", (unsigned long long)bits);
+    return buf;
+}
+
+std::string encode_vlan(const Vlan &v)
+{
+    return hex(v.member) + "|" + hex(v.untagged) + "|" + hex(v.forbidden) + "|" + v.name;
+}
+
+bool decode_vlan(std::string_view text, Vlan &v)
+{
+    std::string_view f[4];
+    uint64_t member, untagged, forbidden;
+    if (!split_fields(text, f, 4) || !parse_uint(f[0], 16, kAllPorts, member) ||
+        !parse_uint(f[1], 16, kAllPorts, untagged) || !parse_uint(f[2], 16, kAllPorts, forbidden) ||
+        f[3].empty() || f[3].size() > SYS_VLAN_NAME_LEN)
+        return false;
+    v.is_static = true;
+    v.member = member;
+    v.untagged = untagged & member;
+    v.forbidden = forbidden & ~member;
+    memset(v.name, 0, sizeof v.name);
+    memcpy(v.name, f[3].data(), f[3].size());
+    return true;
+}
+
+void factory_vlan1(Vlan &v)
+{
+    v.is_static = true;
+    v.member = v.untagged = kAllPorts;
+    v.forbidden = 0;
+    memset(v.name, 0, sizeof v.name);
+    memcpy(v.name, kDefaultName, sizeof kDefaultName);
+}
+
+// VLAN lists of the trunk allowed sets: "1-5,7"; "" for none.
+std::string encode_list(const sys_vlanmask_t &mask)
+{
+    std::string out;
+    uint32_t v = SYS_VLAN_MIN;
+    while (v <= SYS_VLAN_MAX) {
+        if (!vlanmask_test(mask, v)) {
+            v++;
+            continue;
+        }
+        uint32_t end = v;
+        while (end + 1 <= SYS_VLAN_MAX && vlanmask_test(mask, end + 1))
+            end++;
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(v);
+        if (end > v)
+            out += '-' + std::to_string(end);
+        v = end + 1;
+    }
+    return out;
+}
+
+bool decode_list(std::string_view s, sys_vlanmask_t &mask)
+{
+    vlanmask_clear(mask);
+    while (!s.empty()) {
+        size_t comma = s.find(',');
+        std::string_view item = s.substr(0, comma);
+        s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+        size_t dash = item.find('-');
+        uint64_t lo, hi;
+        if (!parse_uint(item.substr(0, dash), 10, SYS_VLAN_MAX, lo))
+            return false;
+        hi = lo;
+        if (dash != std::string_view::npos && !parse_uint(item.substr(dash + 1), 10, SYS_VLAN_MAX, hi))
+            return false;
+        if (lo < SYS_VLAN_MIN || hi < lo)
+            return false;
+        for (uint64_t v = lo; v <= hi; v++)
+            vlanmask_set(mask, uint32_t(v));
+    }
+    return true;
+}
+
+void factory_port(Port &p)
+{
+    p.mode = SYS_VLAN_MODE_HYBRID;
+    p.pvid = kDefaultVid;
+    p.frame = SYS_VLAN_FRAME_ALL;
+    p.filter = 1;
+    p.uplink = 0;
+    p.tpid = SYS_VLAN_TPID_8021Q;
+    // VLANs 1 to 4094: every bit but 0 and 4095.
+    memset(&p.allowed, 0xff, sizeof p.allowed);
+    p.allowed.bits[0] &= ~1u;
+    p.allowed.bits[SYS_VLAN_NUM / 32 - 1] &= ~(1u << 31);
+}
+
+bool tpid_valid(uint64_t tpid)
+{
+    return tpid == SYS_VLAN_TPID_8021Q || tpid == SYS_VLAN_TPID_9100 || tpid == SYS_VLAN_TPID_88A8 ||
+           tpid == SYS_VLAN_TPID_9200;
+}
+
+std::string encode_port(const Port &p)
+{
+    char buf[80];
+    snprintf(buf, sizeof buf, "%u|%u|%u|%u|%u|0x%x|", p.mode, p.pvid, p.frame, p.filter, p.uplink, p.tpid);
+    return buf + encode_list(p.allowed);
+}
+
+bool decode_port(std::string_view text, Port &p)
+{
+    std::string_view f[7];
+    uint64_t mode, pvid, frame, filter, uplink, tpid;
+    if (!split_fields(text, f, 7) || !parse_uint(f[0], 10, SYS_VLAN_MODE_TUNNEL, mode) ||
+        !parse_uint(f[1], 10, SYS_VLAN_MAX, pvid) || pvid < SYS_VLAN_MIN ||
+        !parse_uint(f[2], 10, SYS_VLAN_FRAME_UNTAGGED, frame) || !parse_uint(f[3], 10, 1, filter) ||
+        !parse_uint(f[4], 10, 1, uplink) || !parse_uint(f[5], 0, 0xffff, tpid) || !tpid_valid(tpid) ||
+        !decode_list(f[6], p.allowed))
+        return false;
+    p.mode = uint32_t(mode);
+    p.pvid = uint32_t(pvid);
+    p.frame = uint32_t(frame);
+    p.filter = uint32_t(filter);
+    p.uplink = uint32_t(uplink);
+    p.tpid = uint32_t(tpid);
+    return true;
+}
+
+std::string vlan_key(uint32_t vid) { return kVlanPrefix + std::to_string(vid); }
+std::string port_key(uint32_t port) { return kPortPrefix + std::to_string(port); }
+
+// ---- The process's copy ---------------------------------------------------
+
+void load_entry(Model &m, std::string_view key, std::string_view value)
+{
+    key.remove_prefix(sizeof kVlanPrefix - 1);
+    uint64_t n;
+    if (parse_uint(key, 10, SYS_VLAN_MAX, n) && key[0] != '0') {
+        Vlan v = m.vlans[n];
+        if (decode_vlan(value, v))
+            m.vlans[n] = v;
+    } else if (key.substr(0, 5) == "port." && parse_uint(key.substr(5), 10, sim::kLogicalPorts - 1, n)) {
+        Port p = m.ports[n];
+        if (!decode_port(value, p))
+            factory_port(p);
+        m.ports[n] = p;
+    } else if (key == std::string_view(kMgmtKey).substr(sizeof kVlanPrefix - 1) &&
+               parse_uint(value, 10, SYS_VLAN_MAX, n) && n >= SYS_VLAN_MIN) {
+        m.mgmt = uint32_t(n);
+    }
+}
+
+int32_t load(Model &m)
+{
+    std::vector<StoreEntry> entries;
+    if (int32_t rc = store_list(STORE_CONFIG, kVlanPrefix, entries))
+        return rc;
+    factory_vlan1(m.vlans[kDefaultVid]);
+    for (Port &p : m.ports)
+        factory_port(p);
+    m.mgmt = kDefaultVid;
+    for (const StoreEntry &e : entries)
+        load_entry(m, e.key, e.value);
+
+    if (int32_t rc = store_list(STORE_STATE, kDynamicPrefix, entries))
+        return rc;
+    for (const StoreEntry &e : entries) {
+        uint64_t vid, members;
+        if (parse_uint(std::string_view(e.key).substr(sizeof kDynamicPrefix - 1), 10, SYS_VLAN_MAX, vid) &&
+            vid >= SYS_VLAN_MIN && parse_uint(e.value, 16, kAllPorts, members)) {
+            m.vlans[vid].is_dynamic = true;
+            m.vlans[vid].dynamic_member = members;
+        }
+    }
+    return SYS_ERR_OK;
+}
+
+// The static VLANs by name, indexed on the first look-up.
+std::unordered_map<std::string, uint16_t> &names_of(Model &m)
+{
+    if (!m.names_valid) {
+        for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
+            if (m.vlans[vid].is_static)
+                m.names.emplace(m.vlans[vid].name, uint16_t(vid));
+        m.names_valid = true;
+    }
+    return m.names;
+}
+
+// The copy of this process, read on first use; nullptr when the store
+// cannot be read.
+Model *model()
+{
+    pid_t pid = getpid();
+    if (g_model && g_model->pid == pid)
+        return g_model;
+    delete g_model; // a parent's copy, inherited across fork()
+    g_model = new Model{};
+    g_model->pid = pid;
+    if (load(*g_model) != SYS_ERR_OK) {
+        delete g_model;
+        g_model = nullptr;
+    }
+    return g_model;
+}
+
+void build_sorted(Model &m)
+{
+    if (m.sorted_valid)
+        return;
+    m.admin_sorted.clear();
+    m.oper_sorted.clear();
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++) {
+        const Vlan &v = m.vlans[vid];
+        if (v.is_static)
+            m.admin_sorted.push_back(uint16_t(vid));
+        if (v.is_static || v.is_dynamic)
+            m.oper_sorted.push_back(uint16_t(vid));
+    }
+    m.sorted_valid = true;
+}
+
+// Opens the store (so stored failure rules apply), then the failure check
+// and the copy of the tables.
+int32_t enter(const char *function, Model *&m)
+{
+    store_open();
+    if (int32_t rc = sim_fail_check(function))
+        return rc;
+    m = model();
+    return m ? SYS_ERR_OK : SYS_ERR_STORE;
+}
+
+int32_t enter_port(const char *function, Model *&m, uint32_t port)
+{
+    if (int32_t rc = enter(function, m))
+        return rc;
+    return port_valid(port) ? SYS_ERR_OK : SYS_ERR_PORT_ID;
+}
+
+void to_portmask(PortBits bits, sys_logic_portmask_t &mask)
+{
+    portmask_clear(mask);
+    mask.bits[0] = uint32_t(bits);
+    mask.bits[1] = uint32_t(bits >> 32);
+}
+
+void dynamic_name(uint32_t vid, char *name)
+{
+    snprintf(name, SYS_VLAN_NAME_LEN + 1, "%s%0*u", kDynamicPrefixName, SYS_VLAN_NAMESTR_ID_DIGITS, vid);
+}
+
+void fill_admin(const Vlan &v, sys_vlan_adminEntry_t *e)
+{
+    memset(e, 0, sizeof *e);
+    memcpy(e->name, v.name, sizeof e->name);
+    to_portmask(v.forbidden, e->forbidden);
+    to_portmask(v.member, e->member);
+    to_portmask(v.untagged, e->untagged);
+}
+
+void fill_oper(const Vlan &v, uint32_t vid, sys_vlan_operEntry_t *e)
+{
+    memset(e, 0, sizeof *e);
+    if (v.is_static) {
+        e->type = vid == kDefaultVid ? SYS_VLAN_TYPE_DEFAULT : SYS_VLAN_TYPE_STATIC;
+        memcpy(e->name, v.name, sizeof e->name);
+        to_portmask(v.forbidden, e->forbidden);
+        to_portmask(v.member, e->member);
+        to_portmask(v.untagged, e->untagged);
+    } else {
+        e->type = SYS_VLAN_TYPE_DYNAMIC;
+        dynamic_name(vid, e->name);
+        to_portmask(v.dynamic_member, e->member);
+    }
+}
+
+// ---- Changes ----------------------------------------------------------------
+
+// A static VLAN record as the transaction sees it; false when there is none.
+bool txn_vlan(StoreWrite &w, uint32_t vid, Vlan &v)
+{
+    v = Vlan{};
+    std::string text;
+    int32_t rc = w.get(STORE_CONFIG, vlan_key(vid), text);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND && vid == kDefaultVid) {
+        factory_vlan1(v);
+        return true;
+    }
+    return rc == SYS_ERR_OK && decode_vlan(text, v);
+}
+
+Port txn_port(StoreWrite &w, uint32_t port)
+{
+    Port p;
+    std::string text;
+    if (w.get(STORE_CONFIG, port_key(port), text) != SYS_ERR_OK || !decode_port(text, p))
+        factory_port(p);
+    return p;
+}
+
+// Takes a changed static record into the copy, keeping the name index.
+void keep_vlan(Model &m, uint32_t vid, const Vlan &changed)
+{
+    Vlan &v = m.vlans[vid];
+    if (m.names_valid && v.is_static && (!changed.is_static || strcmp(v.name, changed.name) != 0))
+        m.names.erase(v.name);
+    if (v.is_static != changed.is_static)
+        m.sorted_valid = false;
+    bool dynamic = v.is_dynamic;
+    PortBits dynamic_member = v.dynamic_member;
+    v = changed;
+    v.is_dynamic = dynamic;
+    v.dynamic_member = dynamic_member;
+    if (m.names_valid && v.is_static)
+        m.names[v.name] = uint16_t(vid);
+}
+
+// Changes one field of a port's settings.
+template <class Change>
+int32_t change_port(Model &m, uint32_t port, Change change)
+{
+    StoreWrite w;
+    Port p = txn_port(w, port);
+    change(p);
+    w.put(STORE_CONFIG, port_key(port), encode_port(p));
+    if (int32_t rc = w.commit())
+        return rc;
+    m.ports[port] = p;
+    return SYS_ERR_OK;
+}
+
+// Applies `change` to the port bits of each static VLAN of `vids`; VLANs it
+// leaves unchanged are not written.
+template <class Change>
+int32_t change_vlans(Model &m, const std::vector<uint32_t> &vids, Change change)
+{
+    StoreWrite w;
+    std::vector<std::pair<uint32_t, Vlan>> changed;
+    for (uint32_t vid : vids) {
+        Vlan v;
+        if (!txn_vlan(w, vid, v))
+            return w.status() ? w.status() : SYS_ERR_ENTRY_NOT_FOUND;
+        Vlan before = v;
+        change(v);
+        if (v.member != before.member || v.untagged != before.untagged || v.forbidden != before.forbidden) {
+            w.put(STORE_CONFIG, vlan_key(vid), encode_vlan(v));
+            changed.emplace_back(vid, v);
+        }
+    }
+    if (int32_t rc = w.commit())
+        return rc;
+    for (const auto &[vid, v] : changed)
+        keep_vlan(m, vid, v);
+    return SYS_ERR_OK;
+}
+
+std::vector<uint32_t> mask_vids(const sys_vlanmask_t &mask)
+{
+    std::vector<uint32_t> vids;
+    for (uint32_t w = 0; w < SYS_VLAN_NUM / 32; w++)
+        for (uint32_t bits = mask.bits[w]; bits; bits &= bits - 1) {
+            uint32_t vid = w * 32 + uint32_t(__builtin_ctz(bits));
+            if (vid_valid(vid))
+                vids.push_back(vid);
+        }
+    return vids;
+}
+
+int32_t create(Model &m, uint32_t vid, const char *name)
+{
+    Vlan &cur = m.vlans[vid];
+    if (cur.is_static)
+        return SYS_ERR_OK;
+    if (names_of(m).count(name))
+        return SYS_ERR_ENTRY_EXIST;
+    Vlan v{};
+    v.is_static = true;
+    // A dynamic VLAN made static keeps its members, tagged.
+    v.member = cur.is_dynamic ? cur.dynamic_member : 0;
+    memcpy(v.name, name, strlen(name));
+    StoreWrite w;
+    w.put(STORE_CONFIG, vlan_key(vid), encode_vlan(v));
+    if (int32_t rc = w.commit())
+        return rc;
+    keep_vlan(m, vid, v);
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+// ---- Static VLANs ---------------------------------------------------------
+
+int32_t sal_vlan_adminEntry_create(uint32_t vid, const char *name)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    if (!name_valid(name))
+        return SYS_ERR_STRING;
+    return create(*m, vid, name);
+}
+
+int32_t sal_vlan_adminEntry_destroy(uint32_t vid)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    if (!m->vlans[vid].is_static)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    if (vid == kDefaultVid)
+        return SYS_ERR_VLAN_DEFAULT;
+    if (vid == m->mgmt)
+        return SYS_ERR_VLAN_MGMT;
+    StoreWrite w;
+    w.del(STORE_CONFIG, vlan_key(vid));
+    // Ports whose PVID it was fall back to the default VLAN.
+    std::vector<std::pair<uint32_t, Port>> ports;
+    for (uint32_t p = 0; p < sim::kLogicalPorts; p++) {
+        if (m->ports[p].pvid != vid)
+            continue;
+        Port port = txn_port(w, p);
+        port.pvid = kDefaultVid;
+        w.put(STORE_CONFIG, port_key(p), encode_port(port));
+        ports.emplace_back(p, port);
+    }
+    if (int32_t rc = w.commit())
+        return rc;
+    keep_vlan(*m, vid, Vlan{});
+    for (const auto &[p, port] : ports)
+        m->ports[p] = port;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_adminEntry_get(uint32_t vid, sys_vlan_adminEntry_t *entry)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!entry)
+        return SYS_ERR_NULL_POINTER;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    if (!m->vlans[vid].is_static)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    fill_admin(m->vlans[vid], entry);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_adminEntryExist_get(sys_vlanmask_t *mask)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!mask)
+        return SYS_ERR_NULL_POINTER;
+    vlanmask_clear(*mask);
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
+        if (m->vlans[vid].is_static)
+            vlanmask_set(*mask, vid);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_adminEntryExist_ret(uint32_t vid)
+{
+    Model *m;
+    if (enter(__func__, m) != SYS_ERR_OK || !vid_valid(vid))
+        return 0;
+    return m->vlans[vid].is_static ? 1 : 0;
+}
+
+uint32_t sal_vlan_adminEntryNum_ret(void)
+{
+    Model *m;
+    if (enter(__func__, m) != SYS_ERR_OK)
+        return 0;
+    build_sorted(*m);
+    return uint32_t(m->admin_sorted.size());
+}
+
+int32_t sal_vlan_adminEntrySort_get(uint32_t index, uint32_t *vid, sys_vlan_adminEntry_t *entry)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid || !entry)
+        return SYS_ERR_NULL_POINTER;
+    build_sorted(*m);
+    if (index >= m->admin_sorted.size())
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    *vid = m->admin_sorted[index];
+    fill_admin(m->vlans[*vid], entry);
+    return SYS_ERR_OK;
+}
+
+// ---- Operational VLANs ------------------------------------------------------
+
+int32_t sal_vlan_operEntry_get(uint32_t vid, sys_vlan_operEntry_t *entry)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!entry)
+        return SYS_ERR_NULL_POINTER;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    const Vlan &v = m->vlans[vid];
+    if (!v.is_static && !v.is_dynamic)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    fill_oper(v, vid, entry);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_operEntryExist_get(sys_vlanmask_t *mask)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!mask)
+        return SYS_ERR_NULL_POINTER;
+    vlanmask_clear(*mask);
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
+        if (m->vlans[vid].is_static || m->vlans[vid].is_dynamic)
+            vlanmask_set(*mask, vid);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_operEntryExist_ret(uint32_t vid)
+{
+    Model *m;
+    if (enter(__func__, m) != SYS_ERR_OK || !vid_valid(vid))
+        return 0;
+    return m->vlans[vid].is_static || m->vlans[vid].is_dynamic ? 1 : 0;
+}
+
+int32_t sal_vlan_operEntryNum_get(uint32_t *count)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!count)
+        return SYS_ERR_NULL_POINTER;
+    build_sorted(*m);
+    *count = uint32_t(m->oper_sorted.size());
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_operEntrySort_get(uint32_t index, uint32_t *vid, sys_vlan_operEntry_t *entry)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid || !entry)
+        return SYS_ERR_NULL_POINTER;
+    build_sorted(*m);
+    if (index >= m->oper_sorted.size())
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    *vid = m->oper_sorted[index];
+    fill_oper(m->vlans[*vid], *vid, entry);
+    return SYS_ERR_OK;
+}
+
+// ---- Names -----------------------------------------------------------------
+
+int32_t sal_vlan_name_get(uint32_t vid, char *name)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!name)
+        return SYS_ERR_NULL_POINTER;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    const Vlan &v = m->vlans[vid];
+    if (v.is_static)
+        memcpy(name, v.name, SYS_VLAN_NAME_LEN + 1);
+    else if (v.is_dynamic)
+        dynamic_name(vid, name);
+    else
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_name_set(uint32_t vid, const char *name)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    if (!name_valid(name))
+        return SYS_ERR_STRING;
+    if (!m->vlans[vid].is_static)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    auto named = names_of(*m).find(name);
+    if (named != m->names.end())
+        return named->second == vid ? SYS_ERR_OK : SYS_ERR_ENTRY_EXIST;
+    StoreWrite w;
+    Vlan v;
+    if (!txn_vlan(w, vid, v))
+        return w.status() ? w.status() : SYS_ERR_ENTRY_NOT_FOUND;
+    memset(v.name, 0, sizeof v.name);
+    memcpy(v.name, name, strlen(name));
+    w.put(STORE_CONFIG, vlan_key(vid), encode_vlan(v));
+    if (int32_t rc = w.commit())
+        return rc;
+    keep_vlan(*m, vid, v);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_nameExist_ret(const char *name)
+{
+    Model *m;
+    if (enter(__func__, m) != SYS_ERR_OK || !name)
+        return 0;
+    return names_of(*m).count(name) ? 1 : 0;
+}
+
+int32_t sal_vlan_nameStr_get(uint32_t vid, const char *prefix, char *name)
+{
+    if (int32_t rc = sim_fail_check(__func__))
+        return rc;
+    if (!prefix || !name)
+        return SYS_ERR_NULL_POINTER;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    if (strnlen(prefix, SYS_VLAN_NAME_LEN + 1) + SYS_VLAN_NAMESTR_ID_DIGITS > SYS_VLAN_NAME_LEN)
+        return SYS_ERR_STRING;
+    snprintf(name, SYS_VLAN_NAME_LEN + 1, "%s%0*u", prefix, SYS_VLAN_NAMESTR_ID_DIGITS, vid);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_vidByName_get(const char *name, uint32_t *vid)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!name || !vid)
+        return SYS_ERR_NULL_POINTER;
+    auto named = names_of(*m).find(name);
+    if (named == m->names.end())
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    *vid = named->second;
+    return SYS_ERR_OK;
+}
+
+int32_t sys_util_namestrcpy(char *dst, const char *src)
+{
+    if (int32_t rc = sim_fail_check(__func__))
+        return rc;
+    if (!dst || !src)
+        return SYS_ERR_NULL_POINTER;
+    memset(dst, 0, SYS_VLAN_NAME_LEN + 1);
+    if (!name_valid(src))
+        return SYS_ERR_STRING;
+    memcpy(dst, src, strlen(src));
+    return SYS_ERR_OK;
+}
+
+// ---- Default and management VLAN -----------------------------------------------
+
+int32_t sal_vlan_defaultVid_get(uint32_t *vid)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid)
+        return SYS_ERR_NULL_POINTER;
+    *vid = kDefaultVid;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_mgmtVid_get(uint32_t *vid)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid)
+        return SYS_ERR_NULL_POINTER;
+    *vid = m->mgmt;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_mgmtVid_set(uint32_t vid)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    if (!m->vlans[vid].is_static)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    if (int32_t rc = store_put(STORE_CONFIG, kMgmtKey, std::to_string(vid)))
+        return rc;
+    m->mgmt = vid;
+    return SYS_ERR_OK;
+}
+
+// ---- Port settings -----------------------------------------------------------
+
+#define PORT_FIELD(getter, setter, field, valid)                                   \
+    int32_t getter(sys_logic_port_t port, uint32_t *value)                         \
+    {                                                                              \
+        Model *m;                                                                  \
+        if (int32_t rc = enter_port(__func__, m, port))                            \
+            return rc;                                                             \
+        if (!value)                                                                \
+            return SYS_ERR_NULL_POINTER;                                           \
+        *value = m->ports[port].field;                                             \
+        return SYS_ERR_OK;                                                         \
+    }                                                                              \
+    int32_t setter(sys_logic_port_t port, uint32_t value)                          \
+    {                                                                              \
+        Model *m;                                                                  \
+        if (int32_t rc = enter_port(__func__, m, port))                            \
+            return rc;                                                             \
+        if (int32_t rc = (valid))                                                  \
+            return rc;                                                             \
+        return change_port(*m, port, [value](Port &p) { p.field = value; });       \
+    }
+
+PORT_FIELD(sal_vlan_portAdminMode_get, sal_vlan_portAdminMode_set, mode,
+           value <= SYS_VLAN_MODE_TUNNEL ? SYS_ERR_OK : SYS_ERR_INPUT)
+PORT_FIELD(sal_vlan_portAdminPvid_get, sal_vlan_portAdminPvid_set, pvid,
+           !vid_valid(value) ? SYS_ERR_VLAN_ID : m->vlans[value].is_static ? SYS_ERR_OK : SYS_ERR_ENTRY_NOT_FOUND)
+PORT_FIELD(sal_vlan_portAdminAcceptFrameType_get, sal_vlan_portAdminAcceptFrameType_set, frame,
+           value <= SYS_VLAN_FRAME_UNTAGGED ? SYS_ERR_OK : SYS_ERR_INPUT)
+PORT_FIELD(sal_vlan_portAdminIgrFilterEnable_get, sal_vlan_portAdminIgrFilterEnable_set, filter,
+           value <= 1 ? SYS_ERR_OK : SYS_ERR_INPUT)
+PORT_FIELD(sal_vlan_portAdminRoleUplinkEnable_get, sal_vlan_portAdminRoleUplinkEnable_set, uplink,
+           value <= 1 ? SYS_ERR_OK : SYS_ERR_INPUT)
+PORT_FIELD(sal_vlan_portDot1qTunnelTpid_get, sal_vlan_portDot1qTunnelTpid_set, tpid,
+           tpid_valid(value) ? SYS_ERR_OK : SYS_ERR_INPUT)
+
+#undef PORT_FIELD
+
+int32_t sal_vlan_portAdminVlanmask_get(sys_logic_port_t port, uint32_t kind, sys_vlanmask_t *mask)
+{
+    Model *m;
+    if (int32_t rc = enter_port(__func__, m, port))
+        return rc;
+    if (!mask)
+        return SYS_ERR_NULL_POINTER;
+    if (kind < SYS_VLAN_SET_FORBIDDEN || kind > SYS_VLAN_SET_UNTAGGED)
+        return SYS_ERR_INPUT;
+    vlanmask_clear(*mask);
+    PortBits b = bit(port);
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++) {
+        const Vlan &v = m->vlans[vid];
+        if (!v.is_static)
+            continue;
+        bool in = kind == SYS_VLAN_SET_FORBIDDEN ? (v.forbidden & b)
+                  : kind == SYS_VLAN_SET_TAGGED  ? (v.member & b) && !(v.untagged & b)
+                                                 : (v.untagged & b);
+        if (in)
+            vlanmask_set(*mask, vid);
+    }
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_portAdminVlanmask_add(sys_logic_port_t port, uint32_t kind, const sys_vlanmask_t *mask)
+{
+    Model *m;
+    if (int32_t rc = enter_port(__func__, m, port))
+        return rc;
+    if (!mask)
+        return SYS_ERR_NULL_POINTER;
+    if (kind < SYS_VLAN_SET_FORBIDDEN || kind > SYS_VLAN_SET_UNTAGGED)
+        return SYS_ERR_INPUT;
+    std::vector<uint32_t> vids = mask_vids(*mask);
+    for (uint32_t vid : vids)
+        if (!m->vlans[vid].is_static)
+            return SYS_ERR_ENTRY_NOT_FOUND;
+    PortBits b = bit(port);
+    return change_vlans(*m, vids, [kind, b](Vlan &v) {
+        if (kind == SYS_VLAN_SET_FORBIDDEN) {
+            v.forbidden |= b;
+            v.member &= ~b;
+            v.untagged &= ~b;
+        } else {
+            v.member |= b;
+            v.forbidden &= ~b;
+            if (kind == SYS_VLAN_SET_UNTAGGED)
+                v.untagged |= b;
+            else
+                v.untagged &= ~b;
+        }
+    });
+}
+
+int32_t sal_vlan_portAdminVlanmask_del(sys_logic_port_t port, uint32_t kind, const sys_vlanmask_t *mask)
+{
+    Model *m;
+    if (int32_t rc = enter_port(__func__, m, port))
+        return rc;
+    if (!mask)
+        return SYS_ERR_NULL_POINTER;
+    if (kind < SYS_VLAN_SET_FORBIDDEN || kind > SYS_VLAN_SET_UNTAGGED)
+        return SYS_ERR_INPUT;
+    std::vector<uint32_t> vids;
+    for (uint32_t vid : mask_vids(*mask))
+        if (m->vlans[vid].is_static)
+            vids.push_back(vid);
+    PortBits b = bit(port);
+    return change_vlans(*m, vids, [kind, b](Vlan &v) {
+        if (kind == SYS_VLAN_SET_FORBIDDEN) {
+            v.forbidden &= ~b;
+        } else if (kind == SYS_VLAN_SET_UNTAGGED) {
+            if (v.untagged & b) {
+                v.member &= ~b;
+                v.untagged &= ~b;
+            }
+        } else if ((v.member & b) && !(v.untagged & b)) {
+            v.member &= ~b;
+        }
+    });
+}
+
+int32_t sal_vlan_portTrunkAllowedVlan_get(sys_logic_port_t port, sys_vlanmask_t *mask)
+{
+    Model *m;
+    if (int32_t rc = enter_port(__func__, m, port))
+        return rc;
+    if (!mask)
+        return SYS_ERR_NULL_POINTER;
+    *mask = m->ports[port].allowed;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_vlan_portTrunkAllowedVlan_set(sys_logic_port_t port, const sys_vlanmask_t *mask, uint32_t replace)
+{
+    Model *m;
+    if (int32_t rc = enter_port(__func__, m, port))
+        return rc;
+    if (!mask)
+        return SYS_ERR_NULL_POINTER;
+    if (replace > 1)
+        return SYS_ERR_INPUT;
+    return change_port(*m, port, [mask, replace](Port &p) {
+        if (replace)
+            vlanmask_clear(p.allowed);
+        for (uint32_t vid : mask_vids(*mask))
+            vlanmask_set(p.allowed, vid);
+    });
+}
+
+// ---- switchsim ----------------------------------------------------------------
+
+int32_t sim_vlan_create_range(uint32_t first, uint32_t last)
+{
+    Model *m;
+    if (int32_t rc = enter(__func__, m))
+        return rc;
+    if (!vid_valid(first) || !vid_valid(last) || first > last)
+        return SYS_ERR_VLAN_ID;
+    StoreWrite w;
+    std::vector<std::pair<uint32_t, Vlan>> made;
+    for (uint32_t vid = first; vid <= last; vid++) {
+        if (m->vlans[vid].is_static)
+            continue;
+        Vlan v{};
+        v.is_static = true;
+        dynamic_name(vid, v.name);
+        if (names_of(*m).count(v.name))
+            return SYS_ERR_ENTRY_EXIST;
+        w.put(STORE_CONFIG, vlan_key(vid), encode_vlan(v));
+        made.emplace_back(vid, v);
+    }
+    if (int32_t rc = w.commit())
+        return rc;
+    for (const auto &[vid, v] : made)
+        keep_vlan(*m, vid, v);
+    return SYS_ERR_OK;
+}
+
+int32_t sim_vlan_dynamic_set(uint32_t vid, const char *ports)
+{
+    if (!vid_valid(vid) || !ports)
+        return SYS_ERR_INPUT;
+    sys_logic_portmask_t mask;
+    portmask_clear(mask);
+    if (*ports)
+        if (int32_t rc = sys_port_uStr2lPortmask(ports, &mask))
+            return rc;
+    PortBits members = (PortBits(mask.bits[1]) << 32 | mask.bits[0]) & kAllPorts;
+    if (int32_t rc = store_put(STORE_STATE, kDynamicPrefix + std::to_string(vid), hex(members)))
+        return rc;
+    sim_vlan_forget();
+    return SYS_ERR_OK;
+}
+
+void sim_vlan_forget()
+{
+    delete g_model;
+    g_model = nullptr;
+}

@@ -1,0 +1,361 @@
+// The dashboard pages: the port overview, the one-port editor and the system
+// identification texts, run as the browser runs them against a fresh unit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/cgi_process.h"
+#include "tests/support/login_client.h"
+#include "tests/support/unit.h"
+
+namespace {
+
+std::string envelope(const std::string &data, int status, int rows = 1)
+{
+    return R"({"response": {"data": [)" + data + R"(], "status": )" + std::to_string(status) +
+           R"(, "startRows": 0, "endRows": )" + std::to_string(rows) + R"(, "totalRows": )" +
+           std::to_string(rows) + "}}";
+}
+const std::string EMPTY = R"({"empty_json": 1})";
+std::string with_message(const std::string &data, const std::string &message)
+{
+    return data + R"(, [")" + message + R"("])";
+}
+
+// A copper port of a fresh unit: GE1 to GE8 have a link with a powered device.
+std::string copper_port(int p, bool poe = true, const std::string &poe_keys = "")
+{
+    const bool up = p < 8;
+    std::string o = R"({"name": "GE)" + std::to_string(p + 1) + R"(", "link_status": )" + (up ? "1" : "0") +
+                    R"(, "cctv": 0, "speed": )" + (up ? "1000" : "0") + R"(, "description": "", "sfp_link_status": 0)";
+    if (poe)
+        o += poe_keys.empty() ? std::string(R"(, "poe_status": 1, "power_used": )") + (up ? "4" : "0") : poe_keys;
+    return o + R"(, "locked": 0, "ip_error": 0})";
+}
+constexpr char GE25[] =
+    R"({"name": "GE25", "link_status": 0, "cctv": 0, "speed": 0, "description": "", "sfp_link_status": 1, )"
+    R"("VendorOUI": "025357", "VendorName": "        SIMOPTIC", "VendorPN": "     SFP10G-SR85", "VendorRev": "  A1", )"
+    R"("VendorSn": "     SM2425A7334", "DateCode": "240115", "temp": "36.03 ", "volt": "3.30 ", "bias": "6.80  ", )"
+    R"("txPwr": "0.55 ", "rxPwr": "0.00 ", "oe_present": "Insert", "los": "Loss", "locked": 0, "ip_error": 0})";
+constexpr char HW[] = R"("hw_status": {"temperature": {"board": 42}, "fan": {"fan1": "normal", "fan2": "normal"}})";
+
+class DashboardTest : public ::testing::Test {
+  protected:
+    test_unit unit;
+    std::string cookie = browser_login(unit.root(), "admin", "tkbxv").cookie;
+
+    std::string send(const form_fields &form, const std::string &fail = "", const std::string &who = "")
+    {
+        cgi_request req = session_request(unit.root(), who.empty() ? cookie : who, form);
+        if (!fail.empty())
+            req.env.push_back("SWITCHSIM_FAIL=" + fail);
+        return run_cgi(req).body;
+    }
+    std::string op(const char *action, const char *operation, form_fields more = {}, const std::string &fail = "")
+    {
+        more.insert(more.begin(), {{"action", action}, {"operation", operation}});
+        return send(more, fail);
+    }
+    std::string config(const std::string &key)
+    {
+        std::string out;
+        unit.switchsim("get", {key}, &out);
+        return out;
+    }
+    // The lines of tools.log of the PoE controller tool and the job daemon
+    // (the login starts other tools in the background).
+    std::string poe_tools()
+    {
+        std::string all = unit.read_file("/var/sim/tools.log"), lines;
+        for (size_t at = 0, end; at < all.size(); at = end + 1) {
+            end = all.find('\n', at);
+            if (end == std::string::npos)
+                break;
+            std::string line = all.substr(at, end + 1 - at);
+            if (line.starts_with("/usr/sbin/quelpoe\t") || line == "/usr/sbin/jobsd\n")
+                lines += line;
+        }
+        return lines;
+    }
+    std::string saves()
+    {
+        std::string out;
+        unit.switchsim("saves", {}, &out);
+        return out;
+    }
+    // The modules of GE26 to GE28 removed: their ports drop out of the list.
+    void remove_modules()
+    {
+        for (const char *port : {"GE26", "GE27", "GE28"})
+            ASSERT_EQ(unit.switchsim("module", {port, "remove"}), 0);
+    }
+    std::string overview_ports(const std::vector<std::string> &copper)
+    {
+        std::string ports;
+        for (const std::string &o : copper)
+            ports += o + ", ";
+        return ports + GE25;
+    }
+};
+
+TEST_F(DashboardTest, OverviewOfAFreshUnit)
+{
+    EXPECT_EQ(op("dashboard_portstatus", "init"),
+              envelope(R"({"poeNum": 24, "poeBudget": 370, "enable": [)" + [] {
+                  std::string e;
+                  for (int i = 0; i < 28; ++i)
+                      e += i ? ", 1" : "1";
+                  return e;
+              }() + R"(], "lag": [null, null, null, null, null, null, null, null]})",
+                       0));
+
+    // GE25 keeps its module; the ports of the removed ones cannot be listed.
+    remove_modules();
+    std::vector<std::string> copper;
+    for (int p = 0; p < 24; ++p)
+        copper.push_back(copper_port(p));
+    EXPECT_EQ(op("dashboard_portstatus", "get"),
+              envelope(std::string(R"({"consume": 32, )") + HW + R"(, "conflicts": [], "status": [)" +
+                           overview_ports(copper) + "]}",
+                       -1));
+    ASSERT_EQ(unit.switchsim("module", {"GE26", "insert"}), 0);
+    EXPECT_NE(op("dashboard_portstatus", "get").find(R"("VendorSn": "     SM2426A7335")"), std::string::npos);
+}
+
+TEST_F(DashboardTest, PoeStateFile)
+{
+    remove_modules();
+    struct {
+        const char *name, *file, *consume, *ge1, *ge3, *other;
+    } cases[] = {
+        {"states 2 and 5", R"({"consume": 7, "port": [2, 1, 5], "portpow": [3]})", R"({"consume": 7, )",
+         R"(, "poe_status": 1, "power_used": 3)", R"(, "poe_status": 5, "power_used": 0)",
+         R"(, "poe_status": 1, "power_used": 0)"},
+        {"no port member", R"({"portpow": [1, 0, 3]})", "{", R"(, "poe_status": 8, "power_used": 1)",
+         R"(, "poe_status": 8, "power_used": 3)", R"(, "poe_status": 8, "power_used": 0)"},
+        {"not JSON", "{", "{", R"(, "poe_status": 1, "power_used": 0)", R"(, "poe_status": 1, "power_used": 0)",
+         R"(, "poe_status": 1, "power_used": 0)"},
+        {"no file", nullptr, "{", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        if (c.file)
+            unit.write_file("/var/log/poelog.json", c.file);
+        else
+            std::remove(unit.path("/var/log/poelog.json").c_str());
+        std::vector<std::string> copper;
+        for (int p = 0; p < 24; ++p)
+            copper.push_back(copper_port(p, c.file, p == 0 ? c.ge1 : p == 2 ? c.ge3 : c.other));
+        EXPECT_EQ(op("dashboard_portstatus", "get"),
+                  envelope(std::string(c.consume) + HW + R"(, "conflicts": [], "status": [)" + overview_ports(copper) +
+                               "]}",
+                           -1))
+            << c.name;
+    }
+}
+
+TEST_F(DashboardTest, LockedPortsAndConflicts)
+{
+    remove_modules();
+    ASSERT_EQ(unit.switchsim("lag", {"1", "4,5"}), 0);
+    ASSERT_EQ(unit.switchsim("state-set", {"sim.loop.blocked", "29"}), 0); // LAG2
+    ASSERT_EQ(unit.switchsim("errdisable", {"GE10", "on"}), 0);
+    ASSERT_EQ(unit.switchsim("state-set", {"sim.icp.bind.3", "192.168.1.20 1 1"}), 0);
+    ASSERT_EQ(unit.switchsim("state-set", {"sim.icp.bind.4", "192.168.1.30 2 4"}), 0); // hidden kind
+    ASSERT_EQ(unit.switchsim("state-set", {"sim.icp.conflict.192.168.1.20", "6,7"}), 0);
+    ASSERT_EQ(unit.switchsim("state-set", {"sim.icp.conflict.192.168.1.30", "8"}), 0);
+    ASSERT_EQ(unit.switchsim("hw-refresh"), 0);
+    EXPECT_EQ(op("dashboard_portstatus", "init").find(R"("lag": [null, [4, 5], null)") != std::string::npos, true);
+
+    const std::string body = op("dashboard_portstatus", "get");
+    EXPECT_NE(body.find(R"("conflicts": [{"legal_port": "GE2", "illegal_port": "GE7-GE8"}])"), std::string::npos);
+    std::vector<std::string> flags;
+    for (const char *port : {"GE5\"", "GE6\"", "GE7\"", "GE9\"", "GE10\"", "GE11\""}) {
+        size_t at = body.find(port);
+        flags.push_back(body.substr(body.find("\"locked\"", at), 27));
+    }
+    EXPECT_EQ(flags, (std::vector<std::string>{
+                         R"("locked": 1, "ip_error": 0})", R"("locked": 1, "ip_error": 0})",
+                         R"("locked": 0, "ip_error": 1})", R"("locked": 0, "ip_error": 1})",
+                         R"("locked": 1, "ip_error": 0})", R"("locked": 0, "ip_error": 0})"}));
+
+    // A member port unlocks its group; nothing is saved.
+    EXPECT_EQ(op("dashboard_portsetting", "unlock", {{"port", "4"}}), envelope(EMPTY, 0));
+    std::string blocked;
+    unit.switchsim("state-get", {"sim.loop.blocked"}, &blocked);
+    EXPECT_EQ(blocked, "\n");
+    EXPECT_EQ(config("port.29.enable"), "1\n");
+    EXPECT_EQ(saves(), "0\n");
+}
+
+TEST_F(DashboardTest, OnePort)
+{
+    EXPECT_EQ(op("dashboard_portsetting", "get", {{"port", "3"}}),
+              envelope(R"({"name": "GE4", "idx": 3, "description": "", "enable": 1, "cctv": 0, "link_status": 1, )"
+                       R"("auto_speed": 1, "auto_duplex": 1, "speed": 1000, "duplex": 1, "fc_config": 0, "fc_status": 0, )"
+                       R"("poe_mode": "Auto", "poe_enable": "Enable", "priority": "Low", "power_limit": 30})",
+                       0));
+    EXPECT_EQ(op("dashboard_portsetting", "get", {{"port", "24"}}),
+              envelope(R"({"name": "GE25", "idx": 24, "description": "", "enable": 1, "cctv": 0, "link_status": 0, )"
+                       R"("auto_speed": 1, "auto_duplex": 1, "speed": 4, "duplex": 1, "fc_config": 0, "fc_status": 0, )"
+                       R"("fiber_10g_mt": 100, "poe_mode": "Auto"})",
+                       0));
+    std::remove(unit.path("/var/log/poelog.json").c_str());
+    EXPECT_NE(op("dashboard_portsetting", "get", {{"port", "3"}}).find(R"("fc_status": 0, "poe_mode": "Not_Support"})"),
+              std::string::npos);
+
+    EXPECT_EQ(op("dashboard_portsetting", "set",
+                 {{"port", "GE3"}, {"desc", "camera"}, {"state", "1"}, {"speed", "6"}, {"duplex", "2"}}),
+              envelope(EMPTY, 0));
+    EXPECT_EQ(op("dashboard_portsetting", "get", {{"port", "2"}}),
+              envelope(R"({"name": "GE3", "idx": 2, "description": "camera", "enable": 1, "cctv": 0, "link_status": 1, )"
+                       R"("auto_speed": 0, "auto_duplex": 0, "speed": 100, "duplex": 1, "fc_config": 0, "fc_status": 0, )"
+                       R"("poe_mode": "Not_Support"})",
+                       0));
+    EXPECT_EQ(saves(), "1\n");
+
+    struct {
+        const char *mt, *status, *stored;
+    } media[] = {{"5", "0", "5"}, {"50", "0", "100"}, {"109", "19", "100"}};
+    for (const auto &m : media) {
+        EXPECT_EQ(op("dashboard_portsetting", "set", {{"port", "GE25"}, {"cctv", "1"}, {"mt_10G", m.mt}}),
+                  envelope(EMPTY, std::stoi(m.status)))
+            << m.mt;
+        EXPECT_NE(op("dashboard_portsetting", "get", {{"port", "24"}})
+                      .find(std::string(R"("fiber_10g_mt": )") + m.stored + ","),
+                  std::string::npos)
+            << m.mt;
+    }
+}
+
+TEST_F(DashboardTest, PortChecks)
+{
+    struct {
+        const char *operation, *port, *reply;
+    } cases[] = {
+        {"get", nullptr, ""}, {"get", "36", ""}, {"get", "2x", ""}, {"get", "-1", ""},
+        {"unlock", "abc", ""}, {"unlock", "99", ""},
+        {"set", "GE99", "warning|STR2LPM_rx|Invalid port list"},
+        {"set", "3", "warning|STR2LPM_rx|Invalid port list"},
+    };
+    for (const auto &c : cases) {
+        form_fields form;
+        if (c.port)
+            form.push_back({"port", c.port});
+        EXPECT_EQ(op("dashboard_portsetting", c.operation, form),
+                  envelope(*c.reply ? with_message(EMPTY, c.reply) : EMPTY, -1, *c.reply ? 2 : 1))
+            << c.operation << " " << (c.port ? c.port : "(none)");
+    }
+    EXPECT_EQ(op("dashboard_portsetting", "set", {{"port", "GE1"}, {"desc", "a<b"}}),
+              envelope(with_message(EMPTY, "error|Invalid String|Unknown error"), -1, 2));
+    EXPECT_EQ(saves(), "0\n");
+    EXPECT_EQ(config("port.0.description"), "");
+}
+
+TEST_F(DashboardTest, PoeSettingsReachTheController)
+{
+    struct {
+        const char *mode, *enable, *priority, *limit, *status, *log;
+    } cases[] = {
+        {"1", "0", "2", "15", "0", "/usr/sbin/quelpoe\t3\t2\t0\t2\n/usr/sbin/jobsd\n"},
+        {"2", "1", nullptr, "20", "0", "/usr/sbin/quelpoe\t3\t2\t1\t2\t20\n/usr/sbin/jobsd\n"},
+        {"0", "1", "1", "10", "0", ""},
+        {"1", "2", nullptr, nullptr, "-1", ""},
+        {"1", nullptr, "4", nullptr, "-1", ""},
+        {"2", nullptr, nullptr, "371", "-1", ""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(unit.switchsim("set", {"poe.mode", c.mode}), 0);
+        std::remove(unit.path("/var/sim/tools.log").c_str());
+        form_fields form = {{"port", "GE3"}, {"state", "1"}};
+        if (c.enable)
+            form.push_back({"poeEnable", c.enable});
+        if (c.priority)
+            form.push_back({"poePriority", c.priority});
+        if (c.limit)
+            form.push_back({"poePowerLimit", c.limit});
+        EXPECT_EQ(op("dashboard_portsetting", "set", form), envelope(EMPTY, std::stoi(c.status))) << c.mode;
+        // The job daemon starts in the background: its line may come late.
+        std::string log = poe_tools();
+        for (int i = 0; i < 500 && *c.log && log.find("jobsd") == std::string::npos; ++i) {
+            usleep(10000);
+            log = poe_tools();
+        }
+        EXPECT_EQ(log, c.log) << c.mode;
+    }
+    EXPECT_EQ(config("poe.port.2.powerLimit"), "10\n");
+    // The controller took the port's enable into its state file.
+    EXPECT_NE(unit.read_file("/var/log/poelog.json").find(R"("port": [2, 2, 2)"), std::string::npos);
+    // A port without PoE changes no PoE setting.
+    std::remove(unit.path("/var/sim/tools.log").c_str());
+    EXPECT_EQ(op("dashboard_portsetting", "set", {{"port", "GE26"}, {"poeEnable", "0"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(poe_tools(), "");
+}
+
+TEST_F(DashboardTest, SystemProfile)
+{
+    EXPECT_EQ(op("system_profile", "set", {{"systemName", "core-1"}, {"contact", "ops"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(op("system_profile", "set", {{"location", "rack 2"}, {"contact", "bad\"quote"}}),
+              envelope(with_message(EMPTY, "error|Invalid String|Unknown error"), -1, 2));
+    EXPECT_EQ(config("sys.systemName") + config("sys.systemLocation") + config("sys.systemContact"), "core-1\nops\n");
+    EXPECT_EQ(saves(), "1\n");
+}
+
+TEST_F(DashboardTest, Levels)
+{
+    ASSERT_EQ(unit.switchsim("user", {"1", "guest", "1", "secret"}), 0);
+    const std::string guest = browser_login(unit.root(), "guest", "secret").cookie;
+    const std::string denied = envelope(with_message(EMPTY, "Permission denied"), -1, 2);
+    struct {
+        const char *action, *operation;
+    } refused[] = {{"dashboard_portsetting", "get"}, {"dashboard_portsetting", "set"},
+                   {"dashboard_portsetting", "unlock"}, {"system_profile", "set"}};
+    for (const auto &r : refused)
+        EXPECT_EQ(send({{"action", r.action}, {"operation", r.operation}, {"port", "1"}}, "", guest), denied)
+            << r.action << " " << r.operation;
+    EXPECT_NE(send({{"action", "dashboard_portstatus"}, {"operation", "init"}}, "", guest).find(R"("status": 0)"),
+              std::string::npos);
+    EXPECT_EQ(send({{"action", "dashboard_portstatus"}, {"operation", "init"}}, "", "SESSION_ID_HALVO=none"), denied);
+    EXPECT_EQ(op("dashboard_portstatus", "other"), envelope(EMPTY, 0));
+    EXPECT_EQ(saves(), "0\n");
+}
+
+TEST_F(DashboardTest, FailingCalls)
+{
+    remove_modules();
+    struct {
+        const char *action, *operation, *fail;
+        std::string reply;
+        int status;
+        form_fields form;
+    } cases[] = {
+        {"dashboard_portstatus", "init", "sal_port_enable_get:3:16", R"({"poeNum": 24, "poeBudget": 370})", 16, {}},
+        {"dashboard_portstatus", "init", "sal_trunk_member_get:2:1",
+         with_message(R"({"poeNum": 24, "poeBudget": 370, "enable": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, )"
+                      R"(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]})",
+                      "warning|member_get|General failure"),
+         -1, {}},
+        {"dashboard_portstatus", "get", "sal_port_descp_get:1:14",
+         std::string(R"({"consume": 32, )") + HW + R"(, "conflicts": []})", 14, {}},
+        {"dashboard_portsetting", "get", "sal_port_flowCtrl_get:1:1",
+         R"({"name": "GE2", "idx": 1, "description": "", "enable": 1, "cctv": 0, "link_status": 1, "auto_speed": 1, )"
+         R"("auto_duplex": 1, "speed": 1000, "duplex": 1})",
+         1, {{"port", "1"}}},
+        {"dashboard_portsetting", "set", "sal_port_speed_set:1:3",
+         with_message(EMPTY, "error|port_speed_set|Invalid input"), 3, {{"port", "GE2"}}},
+        {"dashboard_portsetting", "unlock", "sal_loop_ports_unlock_set:1:1",
+         with_message(EMPTY, "error|port_loop_unlock_set|General failure"), 1, {{"port", "1"}}},
+        {"system_profile", "set", "sal_sys_systemName_set:1:17",
+         with_message(EMPTY, "error|sys_systemName_set|Text too long"), 17, {{"systemName", "x"}}},
+    };
+    for (const auto &c : cases) {
+        const bool message = c.reply.find(R"(, [")") != std::string::npos;
+        EXPECT_EQ(op(c.action, c.operation, c.form, c.fail), envelope(c.reply, c.status, message ? 2 : 1)) << c.fail;
+    }
+    EXPECT_EQ(saves(), "0\n");
+}
+
+} // namespace
