@@ -31,10 +31,26 @@ static const page_op *find_op(std::span<const page_op> ops, const char *operatio
     return nullptr;
 }
 
+namespace {
+
+// The reply of every page command: the result object ({"empty_json": 1}
+// when the operation added no key), then the messages when there are any.
+void print_page_reply(json_t *result, json_t *msgs, int status)
+{
+    json_ref reply(json_array());
+    if (json_object_size(result) == 0)
+        json_object_set_new(result, "empty_json", json_integer(1));
+    json_array_append(reply.get(), result);
+    if (json_array_size(msgs) > 0)
+        json_array_append(reply.get(), msgs);
+    generic_response_status(reply.get(), status);
+}
+
+} // namespace
+
 int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
 {
     json_ref result(json_object());
-    json_ref reply(json_array());
     json_ref msgs(json_array());
     int status = STATUS_OK;
 
@@ -58,13 +74,16 @@ int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
             status = op->fn(result.get(), msgs.get());
         }
     }
+    print_page_reply(result.get(), msgs.get(), status);
+    return 0;
+}
 
-    if (json_object_size(result.get()) == 0)
-        json_object_set_new(result.get(), "empty_json", json_integer(1));
-    json_array_append(reply.get(), result.get());
-    if (json_array_size(msgs.get()) > 0)
-        json_array_append(reply.get(), msgs.get());
-    generic_response_status(reply.get(), status);
+int page_reply(page_op_fn fn)
+{
+    json_ref result(json_object());
+    json_ref msgs(json_array());
+    const int status = fn(result.get(), msgs.get());
+    print_page_reply(result.get(), msgs.get(), status);
     return 0;
 }
 

@@ -32,6 +32,10 @@ using level_fn = int (*)();
 // Runs one page command and prints its envelope. Returns 0.
 int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags = PAGE_EXACT);
 
+// For the commands that check the level themselves and do one thing: runs
+// the operation function and prints its envelope as the frame does. Returns 0.
+int page_reply(page_op_fn fn);
+
 // Prints the envelope of `data` (may be nullptr) and `status` without a line
 // end; returns status. `data` stays the caller's.
 int generic_response_status(json_t *data, int status);

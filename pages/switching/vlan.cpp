@@ -507,23 +507,6 @@ int interface_set(json_t *, json_t *msgs)
     });
 }
 
-// The commands outside the frame answer as the frame does: the result object
-// ({"empty_json": 1} when it is empty), then the messages when there are any.
-int reply_of(page_op_fn fn)
-{
-    json_ref result(json_object());
-    json_ref reply(json_array());
-    json_ref msgs(json_array());
-    const int status = fn(result.get(), msgs.get());
-    if (json_object_size(result.get()) == 0)
-        json_object_set_new(result.get(), "empty_json", json_integer(1));
-    json_array_append(reply.get(), result.get());
-    if (json_array_size(msgs.get()) > 0)
-        json_array_append(reply.get(), msgs.get());
-    generic_response_status(reply.get(), status);
-    return 0;
-}
-
 // ---- Operation table --------------------------------------------------------------
 
 constexpr page_op ops[] = {
@@ -535,7 +518,7 @@ constexpr page_op ops[] = {
 
 // ---- Handlers -------------------------------------------------------------------------
 
-int switch_vlan_create_vlan() { return reply_of(create_vlan); }
-int switch_vlan_get_vlan() { return reply_of(get_vlan); }
-int switch_vlan_edit_name() { return reply_of(edit_name); }
+int switch_vlan_create_vlan() { return page_reply(create_vlan); }
+int switch_vlan_get_vlan() { return page_reply(get_vlan); }
+int switch_vlan_edit_name() { return page_reply(edit_name); }
 int switch_lan_vlanmanagement() { return page_frame(ops, check_authUser); }
