@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -139,8 +138,7 @@ int jsonstatus()
         const char *option = form_value("option");
         if (!script_allowed(script) || (option && !only_chars(option, "_-.")))
             return generic_response_status(nullptr, STATUS_BAD_VALUE), 0;
-        std::error_code ec;
-        std::filesystem::remove_all(unit_path(usefile), ec);
+        remove_tree(unit_path(usefile));
         if (option)
             run_program({script, option, "json"});
         else

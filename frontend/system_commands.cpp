@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -353,13 +352,12 @@ int ipbindmacs_exist()
         return generic_response_status(nullptr, STATUS_DEMO_MODE), 0;
     if (!require_level(LEVEL_OPERATOR, check_authUser))
         return 0;
-    std::error_code ec;
-    if (std::filesystem::is_directory(unit_path(IPBIND_RUNNING_DIR), ec))
+    if (is_directory(unit_path(IPBIND_RUNNING_DIR)))
         return 0;
     const std::string error_dir = unit_path(IPBIND_ERROR_DIR);
-    if (std::filesystem::is_directory(error_dir, ec)) {
+    if (is_directory(error_dir)) {
         // A link is removed, not what it points to.
-        std::filesystem::remove_all(error_dir, ec);
+        remove_tree(error_dir);
         return generic_response_status(nullptr, STATUS_IMPORT_FAILED), 0;
     }
     generic_response_status(nullptr, STATUS_OK);

@@ -60,6 +60,15 @@ bool write_file_atomic(const std::string &real_path, std::string_view data, unsi
 // The whole file at `real_path` into `out`; false when it cannot be read.
 bool read_whole_file(const std::string &real_path, std::string &out);
 
+// Removes a file, a link (not what it points to) or a folder with all it
+// holds. Missing is fine.
+void remove_tree(const std::string &real_path);
+// True when the path names a folder (following a link).
+bool is_directory(const std::string &real_path);
+// Copies the folder `from` to `to` (made when missing) with what it holds;
+// links are copied as links. False when anything could not be copied.
+bool copy_tree(const std::string &from, const std::string &to);
+
 // Whole seconds since the unit started; 0 when unknown.
 long get_uptime();
 

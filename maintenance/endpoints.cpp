@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -220,12 +219,6 @@ bool send_file(const std::string &path, const char *content_type, const std::str
     return true;
 }
 
-void remove_tree(const std::string &path)
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
 // ---- VPN client profile ------------------------------------------------
 
 bool vpn_profile_name(const char *name)
@@ -391,11 +384,8 @@ bool encoded_config_copy(const std::string &items)
 {
     const std::string copy = unit_path(CONFIG_COPY);
     remove_tree(copy);
-    std::error_code ec;
-    std::filesystem::copy(unit_path(CONFIG_FOLDER), copy,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                          ec);
-    return !ec && run_program({"/sbin/cfg_password_crypt", "encrypt", items.c_str()}) == 0;
+    return copy_tree(unit_path(CONFIG_FOLDER), copy) &&
+           run_program({"/sbin/cfg_password_crypt", "encrypt", items.c_str()}) == 0;
 }
 
 // tar from the unit's root with relative member names, so the archive lists
