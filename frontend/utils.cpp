@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -303,6 +304,25 @@ bool write_file_atomic(const std::string &real_path, std::string_view data, unsi
     if (!ok)
         unlink(tmp.c_str());
     return ok;
+}
+
+void remove_atomic_leftovers(const std::string &real_path)
+{
+    const size_t slash = real_path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : real_path.substr(0, slash + 1);
+    const std::string prefix = real_path.substr(slash + 1) + ".";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    // The six characters mkstemp put in place of "XXXXXX".
+    while (const dirent *e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            std::all_of(name.begin() + long(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum((unsigned char)c); }))
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
 }
 
 bool read_whole_file(const std::string &real_path, std::string &out)

@@ -56,6 +56,10 @@ void writeFile(const char *path, const void *bytes, size_t count);
 // the same folder: readers see the old or the new file, never a part. False
 // when it cannot be written (the old file then stays).
 bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode = 0600);
+// Removes the temporary files of write_file_atomic for `real_path` that a
+// writer killed before its rename left behind. Only while holding the
+// file's lock, so that no live writer's file is among them.
+void remove_atomic_leftovers(const std::string &real_path);
 
 // The whole file at `real_path` into `out`; false when it cannot be read.
 bool read_whole_file(const std::string &real_path, std::string &out);

@@ -39,7 +39,13 @@ class session_file {
             root_ = json_ref(json_object());
         return root_.get();
     }
-    bool save() { return lock_ >= 0 && root_ && json_write_file(root_.get(), unit_path(path_)); }
+    bool save()
+    {
+        if (lock_ < 0 || !root_)
+            return false;
+        remove_atomic_leftovers(unit_path(path_));
+        return json_write_file(root_.get(), unit_path(path_));
+    }
 
   private:
     const char *path_;
@@ -116,6 +122,8 @@ class session_text {
     // Replaces the span with `text` and writes the table back.
     bool replace_and_save(json_span span, const std::string &text)
     {
+        // Leftovers of killed writers are cleared by the table's other
+        // writers (logins, logouts): not on every request's refresh.
         text_.replace(span.begin, span.end - span.begin, text);
         return write_file_atomic(unit_path(SESSION_FILE), text_);
     }

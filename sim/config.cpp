@@ -1,10 +1,12 @@
 // The startup configuration: saving the running configuration to the unit's
 // /mnt/startup-config and loading it back at a restart. File format in
 // sim/sim.h.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr char kStartupConfig[] = "/mnt/startup-config";
+constexpr char kTempPrefix[] = ".startup-config.";
+// Held for a whole save, so that saves run one at a time.
+constexpr char kSaveLock[] = "/var/run/startup-config.lock";
 constexpr char kHex[] = "0123456789abcdef";
 
 bool write_all(int fd, std::string_view data)
@@ -40,7 +45,7 @@ bool write_all(int fd, std::string_view data)
 int32_t replace_file(const std::string &path, std::string_view data)
 {
     std::string dir = path.substr(0, path.rfind('/') + 1);
-    std::string tmp = dir + ".startup-config.XXXXXX";
+    std::string tmp = dir + kTempPrefix + "XXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return SYS_ERR_FILE;
@@ -56,6 +61,35 @@ int32_t replace_file(const std::string &path, std::string_view data)
         close(dfd);
     }
     return SYS_ERR_OK;
+}
+
+// The exclusive save lock; it goes with the descriptor, so a saver that is
+// killed releases it. -1 when it cannot be had.
+int save_lock()
+{
+    int fd = open(unit_path(kSaveLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+// Under the save lock no other save is writing: a temporary file left in the
+// folder belongs to a saver that was killed before its rename.
+void remove_leftovers(const std::string &dir)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent *e = readdir(d))
+        if (std::string_view(e->d_name).starts_with(kTempPrefix))
+            unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
 }
 
 // The whole file; a missing file is empty.
@@ -179,10 +213,19 @@ int32_t cmd_conf_startupConfig_save(void)
     store_open();
     if (int32_t rc = sim_fail_check(__func__))
         return rc;
+    // The dump and the file change together: a save that started earlier
+    // cannot put an older dump over a later one.
+    const int lock = save_lock();
+    if (lock < 0)
+        return SYS_ERR_FILE;
+    const std::string path = unit_path(kStartupConfig);
+    remove_leftovers(path.substr(0, path.rfind('/') + 1));
     std::string text;
-    if (int32_t rc = sim_config_dump(text))
-        return rc;
-    if (int32_t rc = replace_file(unit_path(kStartupConfig), text))
+    int32_t rc = sim_config_dump(text);
+    if (rc == SYS_ERR_OK)
+        rc = replace_file(path, text);
+    close(lock);
+    if (rc)
         return rc;
     StoreWrite w;
     std::string count;

@@ -1,0 +1,392 @@
+// Hostile form values against every built command and endpoint: each value a
+// handler reads is set in turn to shell text, paths that climb out, line
+// breaks, long text, NUL, invalid UTF-8 and numbers out of range, with an
+// administrator's session. Nothing may run a shell, touch a file outside the
+// unit's writable folders, crash, or leave a broken reply or a unit that no
+// longer answers.
+#include <gtest/gtest.h>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/cgi_process.h"
+#include "tests/support/files.h"
+#include "tests/support/login_client.h"
+#include "tests/support/unit.h"
+
+namespace {
+
+enum row_flags : unsigned {
+    SERVICE = 1,     // the service query program (setget.cgi)
+    REFERER = 2,     // sent with a Referer, as the page sends it
+    RELOGIN = 4,     // ends or replaces the session: log in before each case
+};
+
+// One command or endpoint. `fields` are the values it reads; "@cookie" is
+// the session cookie's value and "@file" the uploaded file's name. `fixed`
+// values are sent as they stand unless the hostile value takes their name.
+struct injection_row {
+    const char *action;    // "" for an endpoint or the service query
+    const char *path_info; // the endpoint; "" for a command
+    std::vector<std::string> fields;
+    form_fields fixed;
+    unsigned flags = 0;
+};
+
+// Rows of one batch share a unit; batches run as separate tests.
+struct injection_batch {
+    const char *name;
+    std::vector<injection_row> rows;
+};
+
+const std::vector<injection_batch> BATCHES = {
+{"StatusAndDiagnostics", {
+    {"status_system_interface", "", {"@cookie"}, {}},
+    {"jsonstatus", "", {"usefile", "table", "usescript", "option", "section"},
+     {{"usefile", "/var/status_system_interface"}, {"table", "system"},
+      {"usescript", "/sbin/status_system_interface.sh"}, {"option", "x"}, {"section", "s"}}},
+    {"langlist", "", {}, {}},
+    {"get_validation_code", "", {}, {}},
+    {"commandTable", "", {"command"}, {}, REFERER},
+    {"commandTable", "", {"parameter"}, {{"command", "15"}}, REFERER},
+    {"commandTable", "", {"parameter"}, {{"command", "16"}}, REFERER},
+    {"commandTable", "", {"parameter"}, {{"command", "17"}}, REFERER},
+    {"commandTable", "", {"parameter"}, {{"command", "34"}}, REFERER},
+    {"commandTable", "", {"parameter"}, {{"command", "77"}}, REFERER},
+    {"commandTable", "", {"parameter"}, {{"command", "84"}}, REFERER},
+    {"status_init", "", {}, {}},
+    {"doWebBackup", "", {"option", "key", "pw_encode", "path1", "value1"},
+     {{"option", "backup"}, {"key", "k"}, {"pw_encode", "true"}, {"path1", "/etc/persistence/config"},
+      {"value1", "network"}}},
+    {"get_sysloglist", "", {}, {}},
+    {"getSyslogFile", "", {"option"}, {}},
+    {"pingtrace", "", {"type", "host", "count", "interval"},
+     {{"type", "ipv4"}, {"host", "127.0.0.1"}, {"count", "1"}, {"interval", "1"}}},
+}},
+{"SessionAndSystem", {
+    {"login", "", {"keyPath", "loginUser", "loginPwd", "formusername", "formpassword", "@cookie"}, {}},
+    {"set_timeout", "", {"session_time", "@cookie"}, {{"session_time", "600"}}},
+    {"is_default_pw", "", {"@cookie"}, {}},
+    {"verifyImg", "", {}, {}},
+    {"autodiscovery_clear", "", {"mac_addr"}, {}},
+    {"autodiscovery_account", "", {"mac_addr", "account", "password"},
+     {{"mac_addr", "00:11:22:33:44:55"}, {"account", "a"}, {"password", "p"}}},
+    {"polling_session", "", {"notify", "@cookie"}, {{"notify", "enable"}}},
+    {"get_ui_model", "", {}, {}},
+    {"get_items", "", {"option"}, {}},
+    {"get_serial_number", "", {}, {}},
+    {"get_loader_version", "", {}, {}},
+    {"system_show_sdn", "", {}, {}},
+    {"system_support_stacking", "", {}, {}},
+    {"error_code_get_message", "", {"config", "section_name", "@cookie"},
+     {{"config", "c"}, {"section_name", "s"}}},
+    {"error_code_dialog", "", {}, {}},
+    {"json_leds_status", "", {}, {}},
+    {"ipbindmacs_exist", "", {}, {}},
+}},
+{"VlanPages", {
+    {"switch_vlan_create_vlan", "", {"vlanlist", "vlanAction", "name", "count"},
+     {{"vlanlist", "10"}, {"vlanAction", "0"}, {"name", "v"}, {"count", "1"}}},
+    {"switch_vlan_get_vlan", "", {}, {}},
+    {"switch_vlan_edit_name", "", {"vidValue", "editName"}, {{"vidValue", "1"}, {"editName", "n"}}},
+    {"switch_lan_vlanmanagement", "", {"operation", "portList"}, {{"operation", "interface_get"}}},
+    {"switch_lan_vlanmanagement", "",
+     {"portList", "pvid", "uplink", "tpid", "vlanMode", "frametype", "vlan_igrfilter", "tagged", "forbidden",
+      "untagged"},
+     {{"operation", "interface_set"}, {"portList", "GE3"}, {"pvid", "1"}, {"tpid", "8100"}, {"vlanMode", "0"},
+      {"frametype", "0"}, {"vlan_igrfilter", "1"}}},
+}},
+{"PortPages", {
+    {"switch_lan_port_setting", "", {"operation"}, {}},
+    {"switch_lan_port_setting", "", {"ports", "state", "cctv", "flowControl", "speed", "duplex", "mt_10G"},
+     {{"operation", "set"}, {"ports", "GE1-GE2"}, {"state", "1"}}},
+    {"switch_lan_port_setting", "",
+     {"port", "desc", "state", "cctv", "lastsetting", "flowControl", "speed", "duplex", "mt_10G"},
+     {{"operation", "edit"}, {"port", "GE25"}, {"desc", "d"}, {"state", "1"}}},
+}},
+{"DashboardPages", {
+    {"dashboard_portstatus", "", {"operation", "port"}, {{"operation", "get"}}},
+    {"dashboard_portsetting", "", {"operation", "port"}, {{"operation", "get"}, {"port", "1"}}},
+    {"dashboard_portsetting", "",
+     {"port", "desc", "state", "cctv", "lastsetting", "speed", "duplex", "flowControl", "mt_10G", "poeEnable",
+      "poePriority", "poePowerLimit"},
+     {{"operation", "set"}, {"port", "GE25"}, {"desc", "d"}, {"state", "1"}}},
+    {"dashboard_portsetting", "", {"port"}, {{"operation", "unlock"}}},
+    {"system_profile", "", {"operation", "systemName", "location", "contact"}, {{"operation", "set"}}},
+}},
+{"Endpoints", {
+    {"", "/fwupgrade", {"@file", "@cookie"}, {}},
+    {"", "/cfgimport", {"@file"}, {}},
+    {"", "/cfgbackup", {"cfgtype"}, {}},
+    {"", "/vpnCfgUpload", {"@file"}, {}},
+    {"", "/sshKeyUpload", {"@file"}, {}},
+    {"", "/DHCP_BItM", {"@file"}, {}},
+    {"", "", {"mac", "cmd", "pass"}, {{"cmd", "info"}}, SERVICE},
+}},
+// These end the session or reset the unit by design: a unit of their own.
+{"Logout", {
+    {"logout", "", {"@cookie"}, {}, RELOGIN},
+}},
+{"Reboot", {
+    {"reboot", "", {"config", "act", "path1", "value1"},
+     {{"config", "keep"}, {"path1", "/etc/persistence/config"}, {"value1", "abc"}}, RELOGIN},
+}},
+};
+
+constexpr char ADMIN[] = "admin";
+constexpr char ADMIN_PASSWORD[] = "tkbxv";
+constexpr char COOKIE_PREFIX[] = "SESSION_ID_HALVO=";
+constexpr char INVALID_UPLOAD[] = "Invalid input\n";
+
+// The unit's folders a request may change; everything else must stay as it
+// was.
+constexpr const char *WRITABLE[] = {"/tmp", "/var", "/mnt", "/data"};
+
+struct file_stamp {
+    mode_t mode;
+    off_t size;
+    long long mtime_ns;
+    bool operator==(const file_stamp &) const = default;
+};
+using tree_snapshot = std::map<std::string, file_stamp>;
+
+tree_snapshot *g_snapshot;
+size_t g_root_len;
+
+int note_entry(const char *path, const struct stat *st, int, FTW *)
+{
+    std::string rel = path + g_root_len;
+    for (const char *w : WRITABLE)
+        if (rel.rfind(w, 0) == 0 && (rel.size() == std::strlen(w) || rel[std::strlen(w)] == '/'))
+            return 0;
+    (*g_snapshot)[rel] = {st->st_mode, S_ISDIR(st->st_mode) ? 0 : st->st_size,
+                          (long long)st->st_mtim.tv_sec * 1000000000LL + st->st_mtim.tv_nsec};
+    return 0;
+}
+
+// Paths, types, sizes and times of the unit's files outside its writable
+// folders.
+tree_snapshot snapshot(const std::string &root)
+{
+    tree_snapshot s;
+    g_snapshot = &s;
+    g_root_len = root.size();
+    nftw(root.c_str(), note_entry, 16, FTW_PHYS);
+    return s;
+}
+
+std::string show(const std::string &value)
+{
+    std::string out;
+    for (unsigned char c : value.substr(0, 60))
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    return value.size() > 60 ? out + "...(" + std::to_string(value.size()) + " bytes)" : out;
+}
+
+class InjectionTest : public ::testing::TestWithParam<size_t> {
+  protected:
+    temp_folder scratch{"webmgmt-canary"};
+    const std::string canary = scratch.path() + "/created";
+    const std::string victim = scratch.path() + "/victim";
+
+    std::vector<std::string> hostile_values() const
+    {
+        return {
+            ";touch " + canary,
+            "$(touch " + canary + ")",
+            "`touch " + canary + "`",
+            "|touch " + canary,
+            "&& touch " + canary,
+            "x' \"y\" \\z",
+            "../../../../.." + canary,
+            "..",
+            "/etc/passwd",
+            victim,
+            "a\r\nSet-Cookie: x",
+            std::string(65536, 'A'),
+            std::string("a\0b", 3),
+            "\xFF\xFE",
+            "-1",
+            "4294967296",
+            "99999999999999999999",
+            "",
+        };
+    }
+
+    // The request of a row with `field` set to `value` (none when `field`
+    // is empty).
+    cgi_request request(const test_unit &unit, const injection_row &row, const std::string &cookie,
+                        const std::string &field, const std::string &value) const
+    {
+        form_fields form;
+        if (*row.action)
+            form.push_back({"action", row.action});
+        for (const auto &[name, fixed] : row.fixed)
+            if (name != field)
+                form.push_back({name, fixed});
+        if (!field.empty() && field[0] != '@')
+            form.push_back({field, value});
+        if (row.flags & SERVICE) {
+            const std::string password = unit.read_file("/etc/service_password");
+            if (field != "pass")
+                form.push_back({"pass", password.substr(0, password.find('\n'))});
+        }
+
+        cgi_request req;
+        if (*row.path_info) {
+            upload_file file{"file", field == "@file" ? value : "upload.bin", "application/octet-stream",
+                             "content\n"};
+            req = multipart_request(unit.root(), form, {file});
+            req.path_info = row.path_info;
+        } else {
+            req = get_request(unit.root(), form);
+        }
+        if (row.flags & SERVICE)
+            req.program = WEBMGMT_SETGET_PATH;
+        if (row.flags & REFERER)
+            req.env.push_back("HTTP_REFERER=http://192.168.1.254/index.html");
+        req.env.push_back("HTTP_COOKIE=" + (field == "@cookie" ? COOKIE_PREFIX + value : cookie));
+        return req;
+    }
+
+    std::string login(const test_unit &unit) const
+    {
+        login_result r = browser_login(unit.root(), ADMIN, ADMIN_PASSWORD);
+        EXPECT_FALSE(r.cookie.empty()) << "no admin session: " << r.reply.raw;
+        return r.cookie;
+    }
+
+    // The plain form of the login, for the rows that need a session again
+    // after every case: it spares the key generation.
+    std::string plain_login(const test_unit &unit) const
+    {
+        cgi_reply r = run_cgi(get_request(unit.root(), {{"action", "login"},
+                                                        {"formusername", base64(ADMIN)},
+                                                        {"formpassword", base64(ADMIN_PASSWORD)}}));
+        EXPECT_FALSE(cookie_of(r).empty()) << "no admin session: " << r.raw;
+        return cookie_of(r);
+    }
+
+    // The reply's faults; empty when there are none. A reply with no output
+    // at all is how a few commands end a refused request.
+    static std::string reply_faults(const cgi_reply &reply, bool upload)
+    {
+        std::string faults;
+        if (reply.raw.empty())
+            return reply.exit_status == 0 ? "" : "exit status " + std::to_string(reply.exit_status) + "; ";
+        if (reply.exit_status != 0)
+            faults += "exit status " + std::to_string(reply.exit_status) + "; ";
+        if (!reply.has_header_block)
+            faults += "no header block; ";
+        bool json = false;
+        for (const std::string &h : reply.headers) {
+            if (h.rfind("Set-Cookie: x", 0) == 0 || h == "x")
+                faults += "header line from the form: " + h + "; ";
+            json = json || h == "Content-type: text/json";
+        }
+        // An upload refused for its name says so before the envelope.
+        std::string body = reply.body;
+        if (upload && body.rfind(INVALID_UPLOAD, 0) == 0)
+            body.erase(0, std::strlen(INVALID_UPLOAD));
+        if (json && !body.empty()) {
+            json_error_t err;
+            json_ref v(json_loadb(body.data(), body.size(), JSON_DECODE_ANY, &err));
+            if (!v)
+                faults += std::string("body is not JSON (") + err.text + "); ";
+        }
+        return faults;
+    }
+
+    // A page request with the session still answers status 0.
+    static std::string state_faults(const test_unit &unit, const std::string &cookie)
+    {
+        cgi_reply r = run_cgi(session_request(
+            unit.root(), cookie, {{"action", "switch_lan_port_setting"}, {"operation", "get_description"}}));
+        json_error_t err;
+        json_ref v(json_loadb(r.body.data(), r.body.size(), 0, &err));
+        json_t *status = json_object_get(json_object_get(v.get(), "response"), "status");
+        if (r.exit_status != 0 || !json_is_integer(status) || json_integer_value(status) != 0)
+            return "the unit no longer answers a page request: " + r.raw.substr(0, 300);
+        return {};
+    }
+};
+
+TEST_P(InjectionTest, HostileValuesChangeNothingOutsideTheUnitsData)
+{
+    const injection_batch &batch = BATCHES[GetParam()];
+    write_text(victim, "keep me\n");
+    const std::vector<std::string> values = hostile_values();
+    size_t cases = 0;
+    std::vector<std::string> failures;
+    test_unit unit;
+    std::string cookie = login(unit);
+    const tree_snapshot before = snapshot(unit.root());
+    for (const injection_row &row : batch.rows) {
+        const std::string name = std::string(*row.action ? row.action : *row.path_info ? row.path_info : "setget") +
+                                 (row.fixed.empty() ? "" : " " + row.fixed.front().second);
+        std::vector<std::string> fields = row.fields;
+        if (fields.empty())
+            fields.push_back(""); // sent once with its fixed values
+        for (const std::string &field : fields) {
+            for (const std::string &value : field.empty() ? std::vector<std::string>{""} : values) {
+                if (row.flags & RELOGIN)
+                    cookie = plain_login(unit);
+                cgi_reply reply = run_cgi(request(unit, row, cookie, field, value));
+                ++cases;
+                std::string faults = reply_faults(reply, *row.path_info != '\0');
+                if (access(canary.c_str(), F_OK) == 0) {
+                    faults += "the canary file was created; ";
+                    unlink(canary.c_str());
+                }
+                if (read_text(victim) != "keep me\n") {
+                    faults += "a file outside the unit changed; ";
+                    write_text(victim, "keep me\n");
+                }
+                if (list_dir(scratch.path()) != std::vector<std::string>{"victim"})
+                    faults += "the scratch folder changed; ";
+                const tree_snapshot after = snapshot(unit.root());
+                if (after != before) {
+                    for (const auto &[path, stamp] : after)
+                        if (!before.count(path) || !(before.at(path) == stamp))
+                            faults += "changed: " + path + "; ";
+                    for (const auto &[path, stamp] : before)
+                        if (!after.count(path))
+                            faults += "removed: " + path + "; ";
+                }
+                if (!faults.empty())
+                    failures.push_back(name + " " + field + "=" + show(value) + ": " + faults);
+            }
+            if (row.flags & RELOGIN)
+                cookie = plain_login(unit);
+            if (std::string f = state_faults(unit, cookie); !f.empty())
+                failures.push_back(name + " after " + field + ": " + f);
+        }
+    }
+    std::string dump;
+    EXPECT_EQ(unit.switchsim("dump", {}, &dump), 0) << "the store no longer reads";
+    json_error_t err;
+    json_ref sessions(json_load_file(unit.path("/var/session.json").c_str(), 0, &err));
+    EXPECT_TRUE(json_is_object(sessions.get())) << "the session table is no longer a JSON object";
+    std::string all;
+    for (const std::string &f : failures)
+        all += f + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases << " cases failed:\n" << all;
+    std::printf("[ injection ] %s: %zu cases, %zu failures\n", batch.name, cases, failures.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, InjectionTest, ::testing::Range<size_t>(0, BATCHES.size()),
+                         [](const ::testing::TestParamInfo<size_t> &batch) { return BATCHES[batch.param].name; });
+
+} // namespace
