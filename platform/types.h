@@ -27,7 +27,7 @@ typedef struct sys_vlanmask_s {
 // Buffer sizes for the texts the conversions print.
 #define SYS_PORT_STR_LEN 16      // one user port string
 #define SYS_PORTLIST_STR_LEN 512 // a user port list of every logical port
-#define SYS_VLANLIST_STR_LEN 12288 // a VLAN list, worst case every other VLAN
+#define SYS_VLANLIST_STR_LEN 16384 // a VLAN list; the longest, two VLANs of every three ("1-2,4-5,..."), has 12911 characters
 #define SYS_IP_STR_LEN 16
 #define SYS_MAC_STR_LEN 18
 

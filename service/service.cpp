@@ -10,6 +10,7 @@
 #include "frontend/process.h"
 #include "platform/sal.h"
 #include "platform/service.h"
+#include "service/service_internal.h"
 
 namespace {
 
@@ -17,35 +18,8 @@ constexpr size_t MAC_DIGITS = 12;
 constexpr size_t PASS_IN_MAC = 8; // the password field of the MAC value
 constexpr size_t PASS_COMPARED = 12;
 
-struct service_request {
-    std::string mac, cmd, pass;
-};
-
-// "a=1&b=2": the values are taken as they stand; empty ones are ignored.
-service_request parse_query(const char *query)
-{
-    service_request r;
-    std::string q = query ? query : "";
-    size_t pos = 0;
-    while (pos <= q.size()) {
-        size_t end = q.find('&', pos);
-        if (end == std::string::npos)
-            end = q.size();
-        std::string piece = q.substr(pos, end - pos);
-        size_t eq = piece.find('=');
-        if (eq != std::string::npos && eq + 1 < piece.size()) {
-            std::string key = piece.substr(0, eq), value = piece.substr(eq + 1);
-            if (key == "mac")
-                r.mac = value;
-            else if (key == "cmd")
-                r.cmd = value;
-            else if (key == "pass")
-                r.pass = value;
-        }
-        pos = end + 1;
-    }
-    return r;
-}
+using service_internal::parse_query;
+using service_internal::service_request;
 
 // The first 12 characters of both must be equal; compared in constant time.
 // A unit without a service password admits nobody.
@@ -107,6 +81,32 @@ void print_report()
 }
 
 } // namespace
+
+// "a=1&b=2": the values are taken as they stand; empty ones are ignored.
+service_internal::service_request service_internal::parse_query(const char *query)
+{
+    service_request r;
+    std::string q = query ? query : "";
+    size_t pos = 0;
+    while (pos <= q.size()) {
+        size_t end = q.find('&', pos);
+        if (end == std::string::npos)
+            end = q.size();
+        std::string piece = q.substr(pos, end - pos);
+        size_t eq = piece.find('=');
+        if (eq != std::string::npos && eq + 1 < piece.size()) {
+            std::string key = piece.substr(0, eq), value = piece.substr(eq + 1);
+            if (key == "mac")
+                r.mac = value;
+            else if (key == "cmd")
+                r.cmd = value;
+            else if (key == "pass")
+                r.pass = value;
+        }
+        pos = end + 1;
+    }
+    return r;
+}
 
 int service_query()
 {

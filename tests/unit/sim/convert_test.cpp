@@ -281,13 +281,16 @@ TEST(VlanText, ListPrintsAscendingWithRuns)
 
 TEST(VlanText, LongestListsFitAndRoundTrip)
 {
-    std::string every_other, all = "1-4094";
+    std::string every_other, two_of_three, all = "1-4094";
     for (uint32_t v = 1; v <= 4094; v += 2)
         every_other += (every_other.empty() ? "" : ",") + std::to_string(v);
+    // The longest text: a range of two, one left out, and so on.
+    for (uint32_t v = 1; v <= 4094; v += 3)
+        two_of_three += (two_of_three.empty() ? "" : ",") + std::to_string(v) + "-" + std::to_string(v + 1);
     struct Case {
         const std::string &text;
         uint32_t count;
-    } cases[] = {{every_other, 2047}, {all, 4094}};
+    } cases[] = {{every_other, 2047}, {two_of_three, 2730}, {all, 4094}};
     for (const Case &c : cases) {
         sys_vlanmask_t m;
         ASSERT_EQ(sys_util_str2Vlanmask(c.text.c_str(), &m), SYS_ERR_OK);
