@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -89,6 +91,9 @@ std::vector<std::string> cgi_env(const std::string &root, const form_fields &for
                                     "SWITCH_ROOT=" + root};
     if (!cookie.empty())
         env.push_back("HTTP_COOKIE=" + cookie);
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char *value = getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     return env;
 }
 
@@ -185,13 +190,26 @@ TEST_F(CrashSafetyTest, KilledRequestsLeaveTheSessionsAndTheConfigurationWhole)
     for (tracked &d : descriptions)
         d.confirm("");
     enum kind { LOGIN, REFRESH, TIMEOUT, EDIT, RESTART, KINDS };
+    // The kill moments span at least twice a whole request, timed once: a
+    // sanitizer build or a busy machine runs each one several times longer.
+    int max_delay_us = MAX_DELAY_US;
+    {
+        const auto start = std::chrono::steady_clock::now();
+        cgi_child probe({WEBMGMT_CGI_PATH},
+                        cgi_env(unit.root(), {{"action", "error_code_get_message"}, {"config", "c"}, {"section_name", "s"}},
+                                admin),
+                        out);
+        ASSERT_TRUE(probe.finish());
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        max_delay_us = std::max(max_delay_us, int(std::min<long long>(2 * took.count(), 2000000)));
+    }
     int kills = 0, completed = 0, iterations = 0;
     std::map<int, int> per_kind;
     const auto deadline = std::chrono::steady_clock::now() + TIME_BUDGET;
     for (; iterations < 4 * MAX_KILLS && kills < MAX_KILLS && std::chrono::steady_clock::now() < deadline;
          ++iterations) {
         const int k = int(random() % KINDS);
-        const int delay = int(random() % (MAX_DELAY_US + 1));
+        const int delay = int(random() % unsigned(max_delay_us + 1));
         const std::string value = std::to_string(1000 + iterations);
         const int port = int(random() % PORTS);
         std::vector<std::string> argv = {WEBMGMT_CGI_PATH};

@@ -121,10 +121,15 @@ size_t files_in(const std::string &dir)
 
 TEST_F(DispatchTest, PeakMemory)
 {
+    // Under valgrind or the sanitizers the peak is theirs: the rest is checked.
+    const bool measured = cgi_peak_memory_measured();
     // A plain request.
     cgi_reply small = run_cgi(get_request(unit.root(), {{"action", "error_code_dialog"}}));
-    EXPECT_GT(small.max_rss_kb, 0);
-    EXPECT_LE(small.max_rss_kb, 4 * 1024);
+    EXPECT_EQ(small.exit_status, 0);
+    if (measured) {
+        EXPECT_GT(small.max_rss_kb, 0);
+        EXPECT_LE(small.max_rss_kb, 4 * 1024);
+    }
 
     // A 64 MiB upload is streamed to a temporary file, removed at the end.
     std::string body_path = unit.path("/upload-body");
@@ -148,9 +153,13 @@ TEST_F(DispatchTest, PeakMemory)
     req.path_info = "/fwupgrade";
     cgi_reply big = run_cgi(req);
     EXPECT_EQ(big.exit_status, 0);
-    EXPECT_LE(big.max_rss_kb, 8 * 1024);
+    if (measured) {
+        EXPECT_LE(big.max_rss_kb, 8 * 1024);
+    }
     EXPECT_EQ(files_in(unit.path("/tmp")), tmp_files);
     unlink(body_path.c_str());
+    if (!measured)
+        GTEST_SKIP() << "peak memory not measured under a wrapper or the sanitizers";
 }
 
 } // namespace

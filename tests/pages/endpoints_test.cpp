@@ -216,6 +216,10 @@ TEST_F(EndpointTest, FirmwareUpgrade)
         {"tool missing", IMAGE, "-", -1, ""},
     };
     for (const auto &c : cases) {
+        // Valgrind runs posix_spawn's child as a plain fork, so a program
+        // that cannot start shows as its child's exit 127 there.
+        if (std::string(c.tool) == "-" && cgi_wrapped())
+            continue;
         unit.switchsim("init");
         admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
         if (std::string(c.tool) == "-")

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,65 @@ std::string temp_body_file(const std::string &body)
     return path;
 }
 
+// The words of WEBMGMT_CGI_WRAPPER, the first one as a full path.
+std::vector<std::string> cgi_wrapper()
+{
+    std::vector<std::string> words;
+    const char *text = std::getenv("WEBMGMT_CGI_WRAPPER");
+    std::string word;
+    for (const char *c = text ? text : ""; ; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\0') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+            if (!*c)
+                break;
+        } else {
+            word.push_back(*c);
+        }
+    }
+    if (!words.empty() && words[0].find('/') == std::string::npos) {
+        const char *path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        size_t pos = 0;
+        while (pos <= dirs.size()) {
+            size_t end = dirs.find(':', pos);
+            if (end == std::string::npos)
+                end = dirs.size();
+            std::string full = dirs.substr(pos, end - pos) + "/" + words[0];
+            if (access(full.c_str(), X_OK) == 0) {
+                words[0] = full;
+                break;
+            }
+            pos = end + 1;
+        }
+    }
+    return words;
+}
+
+bool built_with_sanitizers()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+bool cgi_wrapped() { return !cgi_wrapper().empty(); }
+
+bool cgi_peak_memory_measured()
+{
+    return !cgi_wrapped() && !built_with_sanitizers();
+}
 
 std::string url_encode_form(const form_fields &fields)
 {
@@ -116,6 +175,9 @@ cgi_reply run_cgi(const cgi_request &req)
     }
     for (const std::string &e : req.env)
         env.push_back(e);
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char *value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
 
     std::vector<char *> envp;
     for (std::string &e : env)
@@ -127,19 +189,31 @@ cgi_reply run_cgi(const cgi_request &req)
     char report_path[] = "/tmp/webmgmt-rss.XXXXXX";
     close(mkstemp(report_path));
     std::string launcher = WEBMGMT_RSS_EXEC_PATH;
-    char *argv[] = {launcher.data(), report_path, program.data(), nullptr};
+    std::vector<std::string> wrapper = cgi_wrapper();
+    std::vector<char *> argv = {launcher.data(), report_path};
+    for (std::string &w : wrapper)
+        argv.push_back(w.data());
+    argv.push_back(program.data());
+    argv.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
         dup2(in, 0);
         dup2(out_fd, 1);
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     reply.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // A memcheck or sanitizer report (on standard error) ends the program so.
+    if (!wrapper.empty()) {
+        EXPECT_NE(reply.exit_status, 99) << "memcheck found errors in " << program << " (" << req.query << ")";
+    }
+    if (built_with_sanitizers()) {
+        EXPECT_NE(reply.exit_status, 128 + SIGABRT) << "sanitizer report from " << program << " (" << req.query << ")";
+    }
     if (FILE *f = std::fopen(report_path, "r")) {
         if (std::fscanf(f, "%ld", &reply.max_rss_kb) != 1)
             reply.max_rss_kb = 0;

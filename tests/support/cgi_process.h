@@ -38,7 +38,18 @@ struct cgi_reply {
     long max_rss_kb = 0;
 };
 
+// Runs the program as the web server does. WEBMGMT_CGI_WRAPPER in this
+// process's environment (a command prefix split at blanks, e.g. valgrind and
+// its options) goes in front of it; the sanitizers' own settings
+// (ASAN_OPTIONS, UBSAN_OPTIONS, LSAN_OPTIONS) are handed on.
 cgi_reply run_cgi(const cgi_request &req);
+
+// Whether a wrapper (WEBMGMT_CGI_WRAPPER) goes in front of the program.
+bool cgi_wrapped();
+
+// Whether max_rss_kb is the program's own peak: not under a wrapper, nor with
+// the sanitizers' shadow memory.
+bool cgi_peak_memory_measured();
 
 // "a=1&b=x+y": names and values percent-encoded as a browser does it.
 std::string url_encode_form(const form_fields &fields);
