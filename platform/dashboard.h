@@ -1,35 +1,15 @@
-// What the dashboard reads besides the ports themselves: link-aggregation
-// membership, ports blocked by loop protection, the IP-conflict table. The
+// What the dashboard reads besides the ports themselves (link aggregation is
+// in platform/trunk.h): ports blocked by loop protection, the IP-conflict table. The
 // system identification texts and the PoE settings are rows of
 // platform/settings.def.
 #pragma once
 
+#include "platform/trunk.h"
 #include "platform/types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// ---- Link aggregation ------------------------------------------------------
-// Groups 0 to 7; group t is logical port N - 8 + t.
-#define SYS_TRUNK_NUM 8
-
-// The configured member ports of group `trunk` (mask cleared first).
-int32_t sal_trunk_member_get(uint32_t trunk, sys_logic_portmask_t *mask);
-
-// The role of a logical port in link aggregation.
-enum {
-    SYS_TRUNK_ROLE_NONE = 0,   // not aggregated
-    SYS_TRUNK_ROLE_MEMBER = 1, // a member port of a group
-    SYS_TRUNK_ROLE_STATIC = 5, // the logical port of a group with members
-};
-uint32_t sys_trunk_portRole_ret(uint32_t port);
-
-// About the group of a member port: SYS_TRUNK_INFO_LPORT gives the group's
-// logical port, SYS_TRUNK_INFO_ID the group number. A port that is not a
-// member gives the port itself (LPORT) or SYS_TRUNK_NUM (ID).
-enum { SYS_TRUNK_INFO_LPORT = 0, SYS_TRUNK_INFO_ID = 1 };
-uint32_t sys_trunk_portTrunkInfo_ret(uint32_t port, uint32_t info);
 
 // ---- Loop protection -------------------------------------------------------
 // The ports loop protection has blocked (mask cleared first).

@@ -13,3 +13,4 @@
 #include "platform/service.h"
 #include "platform/vlan.h"
 #include "platform/dashboard.h"
+#include "platform/trunk.h"

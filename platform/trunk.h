@@ -1,0 +1,99 @@
+// Link aggregation, LACP and the IP source guard binding table whose entries
+// follow ports into a group.
+#pragma once
+
+#include "platform/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Link aggregation ------------------------------------------------------
+// Groups 0 to 7; group t is logical port N - 8 + t. Members are physical
+// ports; a port is a member of one group at most.
+#define SYS_TRUNK_NUM 8
+
+// The configured member ports of group `trunk` (mask cleared first).
+int32_t sal_trunk_member_get(uint32_t trunk, sys_logic_portmask_t *mask);
+// The members aggregating traffic now (link up); the other members stand by.
+int32_t sal_trunk_activeMember_get(uint32_t trunk, sys_logic_portmask_t *mask);
+// Makes `members` (physical ports, at least one) the static group `trunk`.
+int32_t sal_trunk_staticMember_set(uint32_t trunk, const sys_logic_portmask_t *members);
+// Removes group `trunk`, static or LACP; a group without members is fine.
+int32_t sal_trunk_group_del(uint32_t trunk);
+// The configured members as the configuration store keeps them.
+int32_t cfg_trunk_member_get(uint32_t trunk, sys_logic_portmask_t *mask);
+
+// The load-balancing algorithm: an index into text_trunk_algo.
+int32_t sal_trunk_hashAlgo_get(uint32_t *algo);
+int32_t sal_trunk_hashAlgo_set(uint32_t algo);
+
+// The role of a logical port in link aggregation.
+enum {
+    SYS_TRUNK_ROLE_NONE = 0,   // not aggregated
+    SYS_TRUNK_ROLE_MEMBER = 1, // a member port of a group
+    SYS_TRUNK_ROLE_EMPTY = 3,  // the logical port of a group without members
+    SYS_TRUNK_ROLE_LACP = 4,   // the logical port of an LACP group
+    SYS_TRUNK_ROLE_STATIC = 5, // the logical port of a static group
+};
+uint32_t sys_trunk_portRole_ret(uint32_t port);
+
+// About the group of a member port: SYS_TRUNK_INFO_LPORT gives the group's
+// logical port, SYS_TRUNK_INFO_ID the group number. A port that is not a
+// member gives the port itself (LPORT) or SYS_TRUNK_NUM (ID).
+enum { SYS_TRUNK_INFO_LPORT = 0, SYS_TRUNK_INFO_ID = 1 };
+uint32_t sys_trunk_portTrunkInfo_ret(uint32_t port, uint32_t info);
+
+// ---- LACP ------------------------------------------------------------------
+int32_t sal_lacp_enable_get(uint32_t *enable);
+int32_t sal_lacp_enable_set(uint32_t enable);
+// 16-bit priorities.
+int32_t sal_lacp_systemPriority_get(uint32_t *priority);
+int32_t sal_lacp_systemPriority_set(uint32_t priority);
+int32_t sal_lacp_portPriority_get(uint32_t port, uint32_t *priority);
+int32_t sal_lacp_portPriority_set(uint32_t port, uint32_t priority);
+// 0 long, 1 short.
+int32_t sal_lacp_portTimeout_get(uint32_t port, uint32_t *timeout);
+int32_t sal_lacp_portTimeout_set(uint32_t port, uint32_t timeout);
+// Makes `members` the LACP group `trunk`, and their LACP mode active.
+int32_t sal_lacp_member_set(uint32_t trunk, const sys_logic_portmask_t *members);
+int32_t sal_lacp_activeMode_set(uint32_t trunk, const sys_logic_portmask_t *members);
+
+// ---- IP source guard bindings ----------------------------------------------
+typedef struct sys_isg_bind_entry_s {
+    uint8_t mac[6]; // all zero for an IP-port-VLAN binding
+    uint8_t reserved0[2];
+    uint32_t vid;
+    uint32_t ip;   // host order
+    uint32_t mask; // all ones for an IP-MAC-port-VLAN binding
+    uint32_t port; // logical port
+    int32_t lease;
+    uint8_t used;     // 1: the entry is in use
+    uint8_t with_mac; // 1: an IP-MAC-port-VLAN binding
+    uint8_t reserved1[2];
+    uint32_t kind; // 0 static, 1 dynamic, 2 static, 4 hidden
+} sys_isg_bind_entry_t;
+enum { SYS_ISG_KIND_HIDDEN = 4 };
+
+// The size of the binding table.
+uint32_t sys_isg_bindingMaxEntryNum_ret(void);
+// Entry `index` (0 to the size - 1); an unused entry is all zero.
+int32_t sal_isg_bind_entry_get(uint32_t index, sys_isg_bind_entry_t *entry);
+// Stores a binding in a free entry, or over the entry of the same IP and VLAN.
+int32_t sal_isg_bind_entry_set(const sys_isg_bind_entry_t *entry);
+// Deletes the entry of the same IP and VLAN (SYS_ERR_ENTRY_NOT_FOUND: none).
+int32_t sal_isg_bind_entry_del(const sys_isg_bind_entry_t *entry);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(sys_isg_bind_entry_t) == 36);
+static_assert(offsetof(sys_isg_bind_entry_t, vid) == 8);
+static_assert(offsetof(sys_isg_bind_entry_t, ip) == 12);
+static_assert(offsetof(sys_isg_bind_entry_t, mask) == 16);
+static_assert(offsetof(sys_isg_bind_entry_t, port) == 20);
+static_assert(offsetof(sys_isg_bind_entry_t, lease) == 24);
+static_assert(offsetof(sys_isg_bind_entry_t, used) == 28);
+static_assert(offsetof(sys_isg_bind_entry_t, with_mac) == 29);
+static_assert(offsetof(sys_isg_bind_entry_t, kind) == 32);
+#endif
