@@ -13,8 +13,11 @@
 #include "frontend/system_commands.h"
 #include "maintenance/endpoints.h"
 #include "pages/switching/vlan.h"
+#include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"
+#include "pages/qos/general.h"
 #include "pages/status/dashboard.h"
+#include "pages/system/account.h"
 #include "service/service.h"
 #include "session/auth.h"
 #include "session/login.h"
@@ -59,7 +62,19 @@ constexpr command_row items[] = {
     {"switch_vlan_create_vlan", switch_vlan_create_vlan, jsonHeader},
     {"switch_vlan_get_vlan", switch_vlan_get_vlan, jsonHeader},
     {"switch_vlan_edit_name", switch_vlan_edit_name, jsonHeader},
+    {"switch_lan_lag_setting", switch_lan_lag_setting, jsonHeader},
+    {"switch_lan_lag_port_setting", switch_lan_lag_port_setting, jsonHeader},
+    {"switch_lan_lag_management", switch_lan_lag_management, jsonHeader},
+    {"switch_lan_lacp_setting", switch_lan_lacp_setting, jsonHeader},
+    {"switch_lan_lacp_port_setting", switch_lan_lacp_port_setting, jsonHeader},
     {"switch_lan_port_setting", switch_lan_port_setting, jsonHeader},
+    {"system_account", system_account, jsonHeader},
+    {"qos_genreal_qos_properties", qos_genreal_qos_properties, jsonHeader},
+    {"qos_genreal_port_settings", qos_genreal_port_settings, jsonHeader},
+    {"qos_genreal_queue_settings", qos_genreal_queue_settings, jsonHeader},
+    {"qos_genreal_cos_mapping", qos_genreal_cos_mapping, jsonHeader},
+    {"qos_genreal_dscp_mapping", qos_genreal_dscp_mapping, jsonHeader},
+    {"qos_genreal_ipp_mapping", qos_genreal_ipp_mapping, jsonHeader},
     {"dashboard_portstatus", dashboard_portstatus, jsonHeader},
     {"dashboard_portsetting", dashboard_portsetting, jsonHeader},
     {"system_profile", system_profile, jsonHeader},

@@ -46,7 +46,7 @@ int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask)
 {
     portmask_clear(mask);
     const char *v = form_value(name);
-    if (!v)
+    if (!v || !*v)
         return 0;
     std::string all = v;
     size_t pos = 0;
@@ -137,6 +137,14 @@ std::string port_name(uint32_t port)
 {
     char buf[SYS_PORT_STR_LEN] = {};
     return sys_port_lPort2uStr(port, 2, buf) == 0 ? bounded_text(buf, sizeof buf) : std::string();
+}
+
+std::string port_list_text(const sys_logic_portmask_t &mask)
+{
+    char buf[SYS_PORTLIST_STR_LEN] = {};
+    if (sys_port_lPortmask2uStr(&mask, 2, 0, buf) != 0)
+        return {};
+    return bounded_text(buf, sizeof buf);
 }
 
 std::string vlan_list_text(const sys_vlanmask_t &mask)

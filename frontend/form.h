@@ -28,8 +28,8 @@ bool form_text(const char *name, char *buf, size_t max);
 
 // A list of user port strings separated by ",", each converted with
 // sys_port_uStr2lPortmask and joined into `mask` (cleared first). A piece
-// that fails adds "warning|STR2LPM_rx|<text>" and gives -1; an absent value
-// is the empty set (0).
+// that fails adds "warning|STR2LPM_rx|<text>" and gives -1; an absent or
+// empty value is the empty set (0): a list with every port unselected.
 int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask);
 // One user port string (sys_port_uStr2lPort). Absent: `port` keeps its value
 // and the result is 0; a failed conversion adds the STR2LPM_rx warning and
@@ -51,6 +51,9 @@ std::vector<uint32_t> mask_ports(const sys_logic_portmask_t &mask);
 
 // The user port string of a logical port; "" when it cannot be printed.
 std::string port_name(uint32_t port);
+// The user port list text of a mask (sys_port_lPortmask2uStr, form 2); ""
+// when it cannot be printed.
+std::string port_list_text(const sys_logic_portmask_t &mask);
 // The VLAN list text of a mask.
 std::string vlan_list_text(const sys_vlanmask_t &mask);
 // A text from the library, read from a buffer of `size` bytes that may lack

@@ -78,6 +78,12 @@ int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
     return 0;
 }
 
+int get_set_frame(page_op_fn get, page_op_fn set, level_fn level)
+{
+    const page_op ops[] = {{"get", get, LEVEL_USER}, {"set", set, LEVEL_ADMIN}};
+    return page_frame(ops, level, PAGE_PREFIX | PAGE_LEVEL_STATUS);
+}
+
 int page_reply(page_op_fn fn)
 {
     json_ref result(json_object());

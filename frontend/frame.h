@@ -32,6 +32,12 @@ using level_fn = int (*)();
 // Runs one page command and prints its envelope. Returns 0.
 int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags = PAGE_EXACT);
 
+// The pages that compare only the first three letters of "operation" with
+// "get" (level 1) and "set" (level 7): "settings" is a set. With no session,
+// no operation or neither word the status is the caller's level and nothing
+// runs. Returns 0.
+int get_set_frame(page_op_fn get, page_op_fn set, level_fn level);
+
 // For the commands that check the level themselves and do one thing: runs
 // the operation function and prints its envelope as the frame does. Returns 0.
 int page_reply(page_op_fn fn);

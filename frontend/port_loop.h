@@ -1,5 +1,5 @@
 // The per-port loop of the pages that change a set of ports and go on past
-// a failing port.
+// a failing port, and the link reading the port pages share.
 #pragma once
 
 #include <jansson.h>
@@ -10,6 +10,7 @@
 #include "frontend/frame.h"
 #include "frontend/messages.h"
 #include "frontend/status.h"
+#include "platform/port.h"
 
 // Calls apply(port, title) for each port in order. `apply` returns 0 or the
 // failing call's result code and names the failing step in `title`; each
@@ -28,4 +29,44 @@ int per_port_loop(json_t *msgs, const std::vector<uint32_t> &ports, Apply apply)
     }
     save_config();
     return failed ? STATUS_FAILED : STATUS_OK;
+}
+
+// The link parameters a port page shows: the link, the configured speed and
+// duplex, and the speed code and duplex in force (the live ones while the
+// link is up, else the configured ones).
+struct port_link {
+    uint32_t link = 0;
+    sys_port_speed_t speed{};
+    sys_port_duplex_t duplex{};
+    uint32_t speed_now = 0;
+    uint32_t duplex_now = 0;
+};
+
+// Reads them in this order: link, speed, duplex, then the live speed and
+// duplex. 0 or the failing call's code, with the read it belongs to in
+// `title` (the live reads count as the speed's).
+inline int32_t port_link_read(uint32_t port, port_link &out, const char *&title)
+{
+    out = port_link{};
+    title = "port_linkStatus_get";
+    if (int32_t rc = sal_port_linkStatus_get(port, &out.link))
+        return rc;
+    title = "port_speed_get";
+    if (int32_t rc = sal_port_speed_get(port, &out.speed))
+        return rc;
+    title = "port_duplex_get";
+    if (int32_t rc = sal_port_duplex_get(port, &out.duplex))
+        return rc;
+    out.speed_now = out.speed.speed;
+    out.duplex_now = out.duplex.duplex;
+    if (out.link != 1)
+        return SYS_ERR_OK;
+    title = "port_speed_get";
+    sys_port_speedDuplex_t live{};
+    if (int32_t rc = sal_port_speedDuplex_get(port, &live))
+        return rc;
+    if (int32_t rc = sal_port_speed_convert(live.speed, &out.speed_now))
+        return rc;
+    out.duplex_now = live.duplex;
+    return SYS_ERR_OK;
 }

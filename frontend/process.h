@@ -11,6 +11,7 @@ struct run_options {
     std::string *output = nullptr; // captures standard output when set
     size_t output_cap = 16u << 20; // output beyond this is read and dropped
     int timeout_s = 0;             // 0: wait as long as it takes
+    const char *cwd = nullptr;     // working directory (a real path); unset: this process's
 };
 
 // Runs argv[0] with the arguments argv[1..] (standard input from

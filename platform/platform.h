@@ -14,3 +14,5 @@
 #include "platform/vlan.h"
 #include "platform/dashboard.h"
 #include "platform/trunk.h"
+#include "platform/hdmi.h"
+#include "platform/qos.h"

@@ -3,10 +3,10 @@
 //
 // Every call takes a logical port (0 to sys_logic_port_num_ret() - 1) and
 // answers a non-zero code for any other. Settings may be set on every logical
-// port, link-aggregation groups included; live reads of a group answer a
-// link that is down. The administrative state, the "cctv" mode and the
-// description are simple settings: their calls are rows of
-// platform/settings.def,
+// port, link-aggregation groups included; live reads of a group answer the
+// link of its lowest-numbered member whose link is up (down without one).
+// The administrative state, the "cctv" mode and the description are simple
+// settings: their calls are rows of platform/settings.def,
 //
 //   int32_t sal_port_enable_get(uint32_t port, uint32_t *enable);   // 0/1
 //   int32_t sal_port_enable_set(uint32_t port, uint32_t enable);
@@ -87,7 +87,8 @@ int32_t sal_port_errDisable_get(sys_logic_port_t port, uint32_t *errDisable);
 
 // 10-gigabit media type of a fiber port: 0 to 9 a fixed module type, 100
 // detected from the module (factory default). Any other type, or a port
-// without a selectable type, is SYS_ERR_INPUT / SYS_ERR_NOT_SUPPORTED.
+// without a selectable type, is SYS_ERR_INPUT / SYS_ERR_NOT_SUPPORTED. A group
+// keeps the type set for it for its members; 0 until one is set.
 #define PORT_10G_MEDIA_AUTO 100
 int32_t sal_port_10gMedia_get(sys_logic_port_t port, int32_t *type);
 int32_t sal_port_10gMedia_set(sys_logic_port_t port, int32_t type);
@@ -118,6 +119,10 @@ int32_t sal_sys_boardPortConf_get(sys_logic_port_t port, sys_board_port_conf_t *
 // invalid ports are PORT_MEDIA_COPPER.
 enum { PORT_MEDIA_COPPER = 0, PORT_MEDIA_FIBER = 1, PORT_MEDIA_COMBO = 2 };
 uint32_t sys_port_lPortMedia_ret(sys_logic_port_t port);
+
+// Kind of a physical port; PORT_TYPE_NONE for groups and invalid ports.
+enum { PORT_TYPE_NONE = 0, PORT_TYPE_GE_COPPER = 1, PORT_TYPE_10GE_FIBER = 2 };
+uint32_t sys_port_lPort2Type_ret(sys_logic_port_t port);
 
 // Fiber module presence (1 inserted, 0 removed) and loss of signal (0 loss,
 // 1 normal). SYS_ERR_NOT_SUPPORTED on ports without a module cage.

@@ -24,6 +24,12 @@ int32_t sal_sys_sshdPubkey_chk(const char *key);
 // Installs `key` as the SSH public key of the local account `user`,
 // replacing the one it had.
 int32_t sal_sys_sshdPubkey_set(const char *key, const char *user);
+// Removes the SSH public key of `user`: 0, or SYS_SSH_KEY_NONE when it has
+// none.
+#define SYS_SSH_KEY_NONE (-2)
+int32_t sal_sys_sshdPubkey_del(const char *user);
+// 0 when `user` has an SSH public key, SYS_ERR_ENTRY_NOT_FOUND otherwise.
+int32_t sal_sys_sshdUserPubkey_chk(const char *user);
 
 #ifdef __cplusplus
 }

@@ -58,8 +58,8 @@ enum {
 // A local user account (slots 0 to SYS_LOCAL_USER_SLOTS - 1).
 //   privilege      negative: empty slot; 1 user, 15 administrator (7 also
 //                  administrator).
-//   password_kind  0 no password, 1 stored as a hash, 2 plain text being set
-//                  (only in a record handed to the setter).
+//   password_kind  0 no password, 1 came as a hash, 2 set in plain text
+//                  (see platform/aaa.h).
 // Records read from the platform never carry a password or its hash: the
 // password field is all zero.
 typedef struct sys_local_user_s {

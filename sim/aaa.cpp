@@ -7,6 +7,9 @@
 //   user.S.privilege     privilege (-1: a slot emptied on purpose),
 //   user.S.hash          salted SHA-512 crypt hash of the password (absent:
 //                        no password)
+//   user.S.kind          how the password came: "2" set in plain text; absent
+//                        or "1": as a ready hash (platform/aaa.h)
+//   ssh.key.USER         removed with the account USER
 // While no "user." key is stored at all (a factory-fresh unit), slot 0 holds
 // the account "admin", privilege 15, whose password is the setting
 // cfg_sys_factoryAdminPassword_get. The first account written stores that
@@ -140,6 +143,7 @@ struct Account {
     std::string name;
     int32_t privilege = -1; // negative: empty slot
     bool has_password = false;
+    uint32_t kind = SYS_PASSWORD_NONE; // with a password: HASH or PLAIN
     bool factory = false; // the factory admin of a fresh unit: hash made on demand
     std::string hash;
 };
@@ -182,6 +186,7 @@ void parse_accounts(const std::vector<StoreEntry> &entries, Accounts &out)
         admin.name = kFactoryUser;
         admin.privilege = kFactoryPrivilege;
         admin.has_password = admin.factory = true;
+        admin.kind = SYS_PASSWORD_PLAIN;
         return;
     }
     for (const StoreEntry &e : entries) {
@@ -199,11 +204,17 @@ void parse_accounts(const std::vector<StoreEntry> &entries, Accounts &out)
         else if (field == "hash") {
             a.hash = e.value;
             a.has_password = true;
-        }
+        } else if (field == "kind" && e.value == "2")
+            a.kind = SYS_PASSWORD_PLAIN;
     }
-    for (Account &a : out.slot)
+    for (Account &a : out.slot) {
         if (a.name.empty() || a.privilege < 0)
             a = Account{};
+        else if (!a.has_password)
+            a.kind = SYS_PASSWORD_NONE;
+        else if (a.kind != SYS_PASSWORD_PLAIN)
+            a.kind = SYS_PASSWORD_HASH;
+    }
 }
 
 int32_t load_accounts(Accounts &out)
@@ -235,13 +246,35 @@ void put_account(StoreWrite &w, int32_t slot, const Account &a)
     if (a.privilege < 0)
         return;
     w.put(STORE_CONFIG, user_key(slot, "name"), a.name);
-    if (a.has_password)
+    if (a.has_password) {
         w.put(STORE_CONFIG, user_key(slot, "hash"), a.hash);
+        w.put(STORE_CONFIG, user_key(slot, "kind"), std::to_string(a.kind));
+    }
+}
+
+// What a write does with the password the slot has.
+enum class Keep {
+    no,       // the account's own password (or none)
+    required, // the slot's password; the slot must have one
+    any,      // the slot's password, or none when it has none
+};
+
+// The slot of the account `name`, else the first free one; -1 when full.
+int32_t slot_for(const Accounts &accounts, const std::string &name)
+{
+    for (int32_t s = 0; s < SYS_LOCAL_USER_SLOTS; s++)
+        if (accounts.slot[s].privilege >= 0 && accounts.slot[s].name == name)
+            return s;
+    for (int32_t s = 0; s < SYS_LOCAL_USER_SLOTS; s++)
+        if (accounts.slot[s].privilege < 0)
+            return s;
+    return -1;
 }
 
 // Replaces the account of `slot` by `account` (privilege -1: empties it).
-// `keep_password`: the slot keeps its password.
-int32_t write_account(int32_t slot, Account account, bool keep_password)
+// A negative slot: the slot of the account of that name, else the first free
+// one. `keep`: what becomes of the slot's password.
+int32_t write_account(int32_t slot, Account account, Keep keep)
 {
     // The factory admin's hash is made before the transaction, as making it
     // reads the store.
@@ -262,16 +295,25 @@ int32_t write_account(int32_t slot, Account account, bool keep_password)
         return SYS_ERR_FAILED; // the factory state came back meanwhile; rare, just retry
     if (!now.stored)
         now.slot[0].hash = admin_hash;
+    if (slot < 0)
+        slot = slot_for(now, account.name);
+    if (slot < 0)
+        return SYS_ERR_TABLE_FULL;
     if (account.privilege >= 0)
         for (int32_t s = 0; s < SYS_LOCAL_USER_SLOTS; s++)
             if (s != slot && now.slot[s].name == account.name)
                 return SYS_ERR_ENTRY_EXIST;
-    if (keep_password) {
-        if (!now.slot[slot].has_password)
-            return SYS_ERR_INPUT;
-        account.has_password = true;
+    if (keep == Keep::required && !now.slot[slot].has_password)
+        return SYS_ERR_INPUT;
+    if (keep != Keep::no) {
+        account.has_password = now.slot[slot].has_password;
         account.hash = now.slot[slot].hash;
+        account.kind = now.slot[slot].kind;
     }
+    // A deleted account takes its SSH key along: a later account of that
+    // name must not log in with it.
+    if (account.privilege < 0 && now.slot[slot].privilege >= 0)
+        w.del(STORE_CONFIG, kSshKeyPrefix + now.slot[slot].name);
     if (!now.stored && slot != 0)
         put_account(w, 0, now.slot[0]);
     put_account(w, slot, account);
@@ -293,7 +335,53 @@ int32_t user_get(const char *function, int32_t slot, sys_local_user_t *record)
     memset(record, 0, sizeof *record);
     memcpy(record->username, a.name.data(), a.name.size() < kMaxText ? a.name.size() : kMaxText);
     record->privilege = a.privilege;
-    record->password_kind = a.has_password ? SYS_PASSWORD_HASH : SYS_PASSWORD_NONE;
+    record->password_kind = a.kind;
+    return SYS_ERR_OK;
+}
+
+// The account of a setter's record, password as its kind says; `keep` := what
+// the write does with the slot's password.
+int32_t account_of(const sys_local_user_t *record, Account &a, Keep &keep)
+{
+    if (record->privilege < 0 || record->privilege > kMaxPrivilege)
+        return SYS_ERR_OUT_OF_RANGE;
+    if (!name_valid(record->username))
+        return SYS_ERR_INPUT;
+    a.name = record->username;
+    a.privilege = record->privilege;
+    keep = Keep::no;
+    switch (record->password_kind) {
+    case SYS_PASSWORD_NONE:
+        break;
+    case SYS_PASSWORD_HASH:
+        keep = Keep::required;
+        break;
+    case SYS_PASSWORD_PLAIN:
+        if (strnlen(record->password, kMaxText + 1) > kMaxText)
+            return SYS_ERR_STRING;
+        if (!make_hash(record->password, a.hash))
+            return SYS_ERR_FAILED;
+        a.has_password = true;
+        a.kind = SYS_PASSWORD_PLAIN;
+        break;
+    default:
+        return SYS_ERR_INPUT;
+    }
+    return SYS_ERR_OK;
+}
+
+// 0 when `password` opens the account (`privilege` := its privilege).
+int32_t check_password(Account &a, const char *password, int32_t *privilege)
+{
+    if (a.privilege < 0)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    if (a.factory)
+        if (int32_t rc = factory_hash(a.hash))
+            return rc;
+    bool right = a.has_password ? hash_matches(password, a.hash) : password[0] == '\0';
+    if (!right)
+        return SYS_ERR_FAILED;
+    *privilege = a.privilege;
     return SYS_ERR_OK;
 }
 
@@ -421,17 +509,7 @@ int32_t sal_aaa_localLoginPassword_authen(int32_t index, const char *password, i
     Accounts accounts;
     if (int32_t rc = load_accounts(accounts))
         return rc;
-    Account &a = accounts.slot[index];
-    if (a.privilege < 0)
-        return SYS_ERR_ENTRY_NOT_FOUND;
-    if (a.factory)
-        if (int32_t rc = factory_hash(a.hash))
-            return rc;
-    bool right = a.has_password ? hash_matches(password, a.hash) : password[0] == '\0';
-    if (!right)
-        return SYS_ERR_FAILED;
-    *privilege = a.privilege;
-    return SYS_ERR_OK;
+    return check_password(accounts.slot[index], password, privilege);
 }
 
 int32_t cfg_sys_localUser_get(int32_t index, sys_local_user_t *record) { return user_get(__func__, index, record); }
@@ -446,37 +524,66 @@ int32_t sal_sys_localUser_set(int32_t slot, const sys_local_user_t *record)
         return SYS_ERR_OUT_OF_RANGE;
     if (!record)
         return SYS_ERR_NULL_POINTER;
-    if (record->privilege < 0 || record->privilege > kMaxPrivilege)
-        return SYS_ERR_OUT_OF_RANGE;
-    if (!name_valid(record->username))
-        return SYS_ERR_INPUT;
     Account a;
-    a.name = record->username;
-    a.privilege = record->privilege;
-    switch (record->password_kind) {
-    case SYS_PASSWORD_NONE:
-    case SYS_PASSWORD_HASH:
-        break;
-    case SYS_PASSWORD_PLAIN:
-        if (strnlen(record->password, kMaxText + 1) > kMaxText)
-            return SYS_ERR_STRING;
-        if (!make_hash(record->password, a.hash))
-            return SYS_ERR_FAILED;
-        a.has_password = true;
-        break;
-    default:
-        return SYS_ERR_INPUT;
-    }
-    return write_account(slot, a, record->password_kind == SYS_PASSWORD_HASH);
+    Keep keep;
+    if (int32_t rc = account_of(record, a, keep))
+        return rc;
+    return write_account(slot, a, keep);
 }
 
-int32_t sal_sys_localUser_del(int32_t slot)
+int32_t sal_sys_localUser_add(sys_local_user_t record)
 {
     if (int32_t rc = enter(__func__))
         return rc;
-    if (!slot_valid(slot))
-        return SYS_ERR_OUT_OF_RANGE;
-    return write_account(slot, Account{}, false);
+    Account a;
+    Keep keep;
+    if (int32_t rc = account_of(&record, a, keep))
+        return rc;
+    explicit_bzero(record.password, sizeof record.password);
+    return write_account(-1, a, keep);
+}
+
+int32_t sal_sys_localUserPasswdDirect_add(sys_local_user_t record)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    record.password_kind = SYS_PASSWORD_NONE;
+    Account a;
+    Keep keep;
+    if (int32_t rc = account_of(&record, a, keep))
+        return rc;
+    return write_account(-1, a, Keep::any);
+}
+
+int32_t sal_sys_localUser_del(const char *name)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!name)
+        return -SYS_ERR_NULL_POINTER;
+    Accounts accounts;
+    if (int32_t rc = load_accounts(accounts))
+        return -rc;
+    for (int32_t s = 0; s < SYS_LOCAL_USER_SLOTS; s++)
+        if (accounts.slot[s].privilege >= 0 && accounts.slot[s].name == name)
+            return -write_account(s, Account{}, Keep::no);
+    return -SYS_ERR_ENTRY_NOT_FOUND;
+}
+
+int32_t sal_sys_localLogin_auth(const sys_local_user_t *record, const char *password, int32_t *privilege)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!record || !password || !privilege)
+        return SYS_ERR_NULL_POINTER;
+    Accounts accounts;
+    if (int32_t rc = load_accounts(accounts))
+        return rc;
+    const std::string name(record->username, strnlen(record->username, sizeof record->username));
+    for (Account &a : accounts.slot)
+        if (a.privilege >= 0 && a.name == name)
+            return check_password(a, password, privilege);
+    return SYS_ERR_ENTRY_NOT_FOUND;
 }
 
 int32_t sal_aaa_radiusLoginUsername_authen(const char *username, const char *password)

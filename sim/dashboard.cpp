@@ -1,10 +1,8 @@
-// Link aggregation membership, loop protection blocks, the IP-conflict table
-// (platform/dashboard.h), and the two status files other processes of the
-// switch write: the PoE controller's and the hardware monitor's.
+// Loop protection blocks, the IP-conflict table (platform/dashboard.h), and
+// the two status files other processes of the switch write: the PoE
+// controller's and the hardware monitor's. Link aggregation is in
+// sim/trunk.cpp.
 //
-// Running configuration:
-//   lag.T.members          member ports of group T (0-7), logical port
-//                          numbers "0,1,5" (absent: no member)
 // Hardware model (state):
 //   sim.loop.blocked       ports loop protection has blocked, "3,7"
 //   sim.icp.bind.I         binding entry I in use: "IP PORT KIND",
@@ -42,7 +40,6 @@
 
 namespace {
 
-constexpr char kLagPrefix[] = "lag.";
 constexpr char kLoopKey[] = "sim.loop.blocked";
 constexpr char kBindPrefix[] = "sim.icp.bind.";
 constexpr char kConflictPrefix[] = "sim.icp.conflict.";
@@ -58,65 +55,12 @@ int32_t enter(const char *function)
     return sim_fail_check(function);
 }
 
-// "0,1,5" into the mask; false on anything else, or a port not below `limit`.
-bool parse_ports(std::string_view text, sys_logic_portmask_t &mask, uint32_t limit)
-{
-    portmask_clear(mask);
-    while (!text.empty()) {
-        size_t comma = text.find(',');
-        std::string_view item = text.substr(0, comma);
-        if (item.empty() || item.size() > 3 || item.find_first_not_of("0123456789") != std::string_view::npos)
-            return false;
-        uint32_t port = uint32_t(std::stoul(std::string(item)));
-        if (port >= limit)
-            return false;
-        portmask_set(mask, port);
-        if (comma == std::string_view::npos)
-            break;
-        text.remove_prefix(comma + 1);
-        if (text.empty())
-            return false;
-    }
-    return true;
-}
-
-std::string ports_text(const sys_logic_portmask_t &mask)
-{
-    std::string text;
-    for (uint32_t p = 0; p < sim::kLogicalPorts; ++p)
-        if (portmask_test(mask, p))
-            text += (text.empty() ? "" : ",") + std::to_string(p);
-    return text;
-}
-
 // A stored port list; absent or unreadable: the empty set.
 void stored_ports(StoreDb db, const std::string &key, sys_logic_portmask_t &mask)
 {
     std::string text;
-    if (!store_get(db, key, text) || !parse_ports(text, mask, sim::kLogicalPorts))
+    if (!store_get(db, key, text) || !sim_ports_parse(text, mask, sim::kLogicalPorts))
         portmask_clear(mask);
-}
-
-bool mask_is_empty(const sys_logic_portmask_t &mask)
-{
-    for (uint32_t word : mask.bits)
-        if (word)
-            return false;
-    return true;
-}
-
-std::string lag_key(uint32_t trunk) { return kLagPrefix + std::to_string(trunk) + ".members"; }
-
-// The group that port is a member of, or kLagCount.
-uint32_t group_of(uint32_t port)
-{
-    for (uint32_t t = 0; t < sim::kLagCount; ++t) {
-        sys_logic_portmask_t members;
-        stored_ports(STORE_CONFIG, lag_key(t), members);
-        if (portmask_test(members, port))
-            return t;
-    }
-    return sim::kLagCount;
 }
 
 bool stored_int(const std::string &key, long long lo, long long hi, int32_t &out)
@@ -168,39 +112,6 @@ bool write_json(const char *system_path, json_t *value)
 
 } // namespace
 
-int32_t sal_trunk_member_get(uint32_t trunk, sys_logic_portmask_t *mask)
-{
-    if (int32_t rc = enter(__func__))
-        return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    portmask_clear(*mask);
-    if (trunk >= sim::kLagCount)
-        return SYS_ERR_OUT_OF_RANGE;
-    stored_ports(STORE_CONFIG, lag_key(trunk), *mask);
-    return SYS_ERR_OK;
-}
-
-uint32_t sys_trunk_portRole_ret(uint32_t port)
-{
-    store_open();
-    if (sim::port_is_lag(port)) {
-        sys_logic_portmask_t members;
-        stored_ports(STORE_CONFIG, lag_key(port - sim::kFirstLag), members);
-        return mask_is_empty(members) ? SYS_TRUNK_ROLE_NONE : SYS_TRUNK_ROLE_STATIC;
-    }
-    return group_of(port) < sim::kLagCount ? SYS_TRUNK_ROLE_MEMBER : SYS_TRUNK_ROLE_NONE;
-}
-
-uint32_t sys_trunk_portTrunkInfo_ret(uint32_t port, uint32_t info)
-{
-    store_open();
-    uint32_t group = group_of(port);
-    if (info == SYS_TRUNK_INFO_ID)
-        return group;
-    return group < sim::kLagCount ? sim::kFirstLag + group : port;
-}
-
 int32_t sal_loop_block_ports_get(sys_logic_portmask_t *mask)
 {
     if (int32_t rc = enter(__func__))
@@ -220,10 +131,10 @@ int32_t sal_loop_ports_unlock_set(uint32_t port)
     StoreWrite w;
     std::string text;
     sys_logic_portmask_t blocked;
-    if (w.get(STORE_STATE, kLoopKey, text) != SYS_ERR_OK || !parse_ports(text, blocked, sim::kLogicalPorts))
+    if (w.get(STORE_STATE, kLoopKey, text) != SYS_ERR_OK || !sim_ports_parse(text, blocked, sim::kLogicalPorts))
         portmask_clear(blocked);
     portmask_unset(blocked, port);
-    w.put(STORE_STATE, kLoopKey, ports_text(blocked));
+    w.put(STORE_STATE, kLoopKey, sim_ports_text(blocked));
     return w.commit();
 }
 
@@ -267,36 +178,11 @@ int32_t sal_ICP_conflict_get(uint32_t ip, sys_logic_portmask_t *mask)
         in_addr addr{};
         sys_logic_portmask_t ports;
         if (inet_pton(AF_INET, e.key.c_str() + strlen(kConflictPrefix), &addr) != 1 ||
-            (ip != 0 && ntohl(addr.s_addr) != ip) || !parse_ports(e.value, ports, sim::kLogicalPorts))
+            (ip != 0 && ntohl(addr.s_addr) != ip) || !sim_ports_parse(e.value, ports, sim::kLogicalPorts))
             continue;
         portmask_or(*mask, ports);
     }
     return SYS_ERR_OK;
-}
-
-int32_t sim_lag_members_set(uint32_t trunk, const char *ports)
-{
-    if (int32_t rc = store_open())
-        return rc;
-    sys_logic_portmask_t members;
-    if (trunk >= sim::kLagCount || !ports || !parse_ports(ports, members, sim::kPhysicalPorts))
-        return SYS_ERR_INPUT;
-    StoreWrite w;
-    for (uint32_t t = 0; t < sim::kLagCount; ++t) {
-        std::string text;
-        sys_logic_portmask_t other;
-        if (t == trunk || w.get(STORE_CONFIG, lag_key(t), text) != SYS_ERR_OK ||
-            !parse_ports(text, other, sim::kLogicalPorts))
-            continue;
-        for (uint32_t p = 0; p < sim::kPhysicalPorts; ++p)
-            if (portmask_test(other, p) && portmask_test(members, p))
-                return SYS_ERR_ENTRY_EXIST; // a port is in one group at most
-    }
-    if (mask_is_empty(members))
-        w.del(STORE_CONFIG, lag_key(trunk));
-    else
-        w.put(STORE_CONFIG, lag_key(trunk), ports_text(members));
-    return w.commit();
 }
 
 int32_t sim_hw_refresh()

@@ -1,5 +1,13 @@
 // The simulated unit's kernel module and chip driver: the requests of the
 // device channels are decoded here and answered from the unit's model.
+//
+// Hardware model (state):
+//   rate.port.P.queue.Q.bwctrl   bandwidth control of egress queue Q of port
+//                                P as last set, "0" or "1" (absent: never set,
+//                                on)
+//   lldp.statistics.clears       how often the LLDP statistics were cleared
+// Failure rules name the channel operations ("rtrpc_port_cpuPortId_get",
+// "rtrpc_rate_portEgrQueueBwCtrlEnable_set"): the driver answers the code.
 #ifndef WEBMGMT_DEVICE
 
 #include <cstdlib>
@@ -9,6 +17,7 @@
 #include "device/channel.h"
 #include "device/transport.h"
 #include "sim/profile.h"
+#include "sim/sim.h"
 #include "sim/store.h"
 
 namespace {
@@ -48,9 +57,23 @@ bool device_ski_request(uint32_t code, void *, int *result)
     return true;
 }
 
+// The driver's answer to a request that a failure rule makes fail.
+static bool injected_failure(const char *operation, void *buf)
+{
+    store_open();
+    int32_t rc = sim_fail_check(operation);
+    if (rc)
+        set_result(buf, uint32_t(rc));
+    return rc != 0;
+}
+
 int device_chip_request(bool set, uint32_t option, void *buf, size_t length)
 {
     const size_t payload = length >= RTRPC_HEADER_LEN ? length - RTRPC_HEADER_LEN : 0;
+    if (option == RTRPC_PORT_CPU_PORT_ID_GET && injected_failure("rtrpc_port_cpuPortId_get", buf))
+        return 0;
+    if (option == RTRPC_RATE_EGR_QUEUE_BW_CTRL_SET && injected_failure("rtrpc_rate_portEgrQueueBwCtrlEnable_set", buf))
+        return 0;
     if (!set && option == RTRPC_PORT_CPU_PORT_ID_GET && payload >= RTRPC_PORT_CPU_PORT_ID_LEN) {
         set_payload_word(buf, 1, sim::kCpuPort);
         set_result(buf, 0);

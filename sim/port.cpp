@@ -191,6 +191,22 @@ bool link_up(uint32_t port, const PortHw &hw)
     return read_flag(STORE_CONFIG, config_key(port, "enable"), true);
 }
 
+// The link a port reports and the cable it runs on. A group's link is up
+// while the group is enabled, not error-disabled and one of its members' link
+// is up; it runs on the cable of the lowest-numbered such member.
+bool live_link(uint32_t port, PortHw &cable)
+{
+    cable = port_hw(port);
+    if (!sim::port_is_lag(port))
+        return link_up(port, cable);
+    uint32_t member = 0;
+    if (cable.errDisable || !read_flag(STORE_CONFIG, config_key(port, "enable"), true) ||
+        !sim_lag_up_member(port - sim::kFirstLag, member))
+        return false;
+    cable = port_hw(member);
+    return true;
+}
+
 // Mb/s of a speed code; 0 for the codes that only advertise.
 uint32_t code_speed(uint32_t code)
 {
@@ -298,7 +314,8 @@ int32_t sal_port_flowCtrl_get(sys_logic_port_t port, uint32_t *config, uint32_t 
     if (!config || !status)
         return SYS_ERR_NULL_POINTER;
     *config = read_flag(STORE_CONFIG, config_key(port, "flowCtrl"), false) ? 1 : 0;
-    *status = *config && link_up(port, port_hw(port)) ? 1 : 0;
+    PortHw cable{};
+    *status = *config && live_link(port, cable) ? 1 : 0;
     return SYS_ERR_OK;
 }
 
@@ -317,7 +334,7 @@ int32_t sal_port_10gMedia_get(sys_logic_port_t port, int32_t *type)
         return rc;
     if (!type)
         return SYS_ERR_NULL_POINTER;
-    if (!has_media10g(port))
+    if (!has_media10g(port) && !sim::port_is_lag(port))
         return SYS_ERR_NOT_SUPPORTED;
     std::string text;
     int32_t rc = store_lookup(STORE_CONFIG, config_key(port, "media10g"), text);
@@ -327,7 +344,7 @@ int32_t sal_port_10gMedia_get(sys_logic_port_t port, int32_t *type)
     uint32_t value = 0;
     *type = rc == SYS_ERR_OK && take_uint(digits, value) && digits.empty() && media10g_valid(int32_t(value))
                 ? int32_t(value)
-                : PORT_10G_MEDIA_AUTO;
+                : sim::port_is_lag(port) ? 0 : PORT_10G_MEDIA_AUTO;
     return SYS_ERR_OK;
 }
 
@@ -335,7 +352,7 @@ int32_t sal_port_10gMedia_set(sys_logic_port_t port, int32_t type)
 {
     if (int32_t rc = enter(__func__, port))
         return rc;
-    if (!has_media10g(port))
+    if (!has_media10g(port) && !sim::port_is_lag(port))
         return SYS_ERR_NOT_SUPPORTED;
     if (!media10g_valid(type))
         return SYS_ERR_INPUT;
@@ -350,7 +367,8 @@ int32_t sal_port_linkStatus_get(sys_logic_port_t port, uint32_t *status)
         return rc;
     if (!status)
         return SYS_ERR_NULL_POINTER;
-    *status = link_up(port, port_hw(port)) ? 1 : 0;
+    PortHw cable{};
+    *status = live_link(port, cable) ? 1 : 0;
     return SYS_ERR_OK;
 }
 
@@ -361,8 +379,8 @@ int32_t sal_port_speedDuplex_get(sys_logic_port_t port, sys_port_speedDuplex_t *
     if (!live)
         return SYS_ERR_NULL_POINTER;
     *live = {};
-    PortHw cable = port_hw(port);
-    if (!link_up(port, cable))
+    PortHw cable{};
+    if (!live_link(port, cable))
         return SYS_ERR_OK;
     sys_port_speed_t speed{};
     sys_port_duplex_t duplex{};
@@ -451,6 +469,19 @@ int32_t sal_sys_boardPortConf_get(sys_logic_port_t port, sys_board_port_conf_t *
 uint32_t sys_port_lPortMedia_ret(sys_logic_port_t port)
 {
     return sim::port_is_fiber(port) ? PORT_MEDIA_FIBER : PORT_MEDIA_COPPER;
+}
+
+uint32_t sys_port_lPort2Type_ret(sys_logic_port_t port)
+{
+    if (!sim::port_is_physical(port))
+        return PORT_TYPE_NONE;
+    return sim::port_is_fiber(port) ? PORT_TYPE_10GE_FIBER : PORT_TYPE_GE_COPPER;
+}
+
+bool sim_port_link_up(uint32_t port)
+{
+    store_open();
+    return link_up(port, port_hw(port));
 }
 
 // ---- Fiber modules --------------------------------------------------------

@@ -9,9 +9,11 @@
 // fiber ports (GE25 to GE28) with a module; nothing error-disabled.
 //
 // The link a port reports is the cable's link while the port is enabled, not
-// error-disabled and, on a fiber port, has a module. Link speed and duplex
-// follow the configured speed and duplex (a forced value, or the cable's
-// value capped by what the port advertises).
+// error-disabled and, on a fiber port, has a module; a group's is the link
+// of its lowest-numbered member that is up, while the group is enabled and
+// not error-disabled. Link speed and duplex follow the configured speed and
+// duplex (a forced value, or the cable's value capped by what the port
+// advertises).
 #pragma once
 
 #include <stdint.h>
@@ -26,3 +28,7 @@
 int32_t sim_port_link_cmd(char **args);
 int32_t sim_port_module_cmd(char **args);
 int32_t sim_port_errdisable_cmd(char **args);
+
+// True when the physical port's link is up as sal_port_linkStatus_get reports
+// it, without that call's failure check (for the group model).
+bool sim_port_link_up(uint32_t port);

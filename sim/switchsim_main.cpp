@@ -36,7 +36,7 @@ constexpr char kUsage[] =
     "  state-dump DIR            print the hardware model as KEY VALUE lines\n"
     "  user DIR SLOT NAME PRIVILEGE [PASSWORD]\n"
     "                            set the local account of SLOT (0-7, PRIVILEGE 0-15; no PASSWORD: none)\n"
-    "  user-del DIR SLOT         empty the local account slot SLOT\n"
+    "  user-del DIR SLOT         delete the local account of slot SLOT (and its SSH key)\n"
     "  login-methods DIR LINE LIST\n"
     "                            set the login methods of access line LINE (0-4), LIST like 2,5,6\n"
     "                            (1 none, 2 local, 4 enable, 5 RADIUS, 6 TACACS+)\n"
@@ -51,8 +51,13 @@ constexpr char kUsage[] =
     "                            insert or remove the optical module of fiber port PORT (GE25-GE28)\n"
     "  errdisable DIR PORT on|off\n"
     "                            shut PORT (GE1-GE28, LAG1-LAG8) by an error-disable cause, or release it\n"
-    "  lag DIR LAG PORTS         set the member ports of link-aggregation group LAG (0-7), PORTS like 0,1,5\n"
-    "                            (logical port numbers; \"\" for none)\n"
+    "  lag DIR LAG PORTS [lacp]  set the member ports of link-aggregation group LAG (0-7), PORTS like 0,1,5\n"
+    "                            (logical port numbers; \"\" for none); a static group, or with lacp an LACP one\n"
+    "  isg-bind DIR IP VID PORT KIND\n"
+    "                            add an IP source guard binding of IP in VLAN VID on PORT (GE1-GE28, LAG1-LAG8),\n"
+    "                            KIND 0 static, 1 dynamic, 2 static, 4 hidden\n"
+    "  isg-list DIR              print the IP source guard bindings as INDEX IP VID PORT KIND lines\n"
+    "                            (PORT a logical port number)\n"
     "  hw-refresh DIR            write the PoE controller's and the hardware monitor's status files\n"
     "  vlans DIR FIRST LAST      create the static VLANs FIRST to LAST (1-4094) that do not exist, named VLAN0010 ...\n"
     "  vlan-dynamic DIR VID PORTS\n"
@@ -200,7 +205,12 @@ int cmd_user_del(char **a)
     long long slot;
     if (!whole_number(a[0], false, 0, INT32_MAX, slot))
         return usage();
-    return report_call(sal_sys_localUser_del(int32_t(slot)), "user-del");
+    sys_local_user_t record = {};
+    if (int rc = report_call(sal_sys_localUser_get(int32_t(slot), &record), "user-del"))
+        return rc;
+    if (record.privilege < 0)
+        return 0; // already empty
+    return report(-sal_sys_localUser_del(record.username), "user-del");
 }
 
 int cmd_login_methods(char **a)
@@ -243,7 +253,29 @@ int cmd_lag(char **a)
     long long trunk;
     if (!whole_number(a[0], false, 0, INT32_MAX, trunk))
         return usage();
-    return report_call(sim_lag_members_set(uint32_t(trunk), a[1]), "lag");
+    bool lacp = a[2] && strcmp(a[2], "lacp") == 0;
+    if (a[2] && !lacp)
+        return usage();
+    return report_call(sim_lag_members_set(uint32_t(trunk), a[1], lacp), "lag");
+}
+
+int cmd_isg_bind(char **a)
+{
+    long long vid, kind;
+    uint32_t port = 0;
+    if (!whole_number(a[1], false, 1, 4094, vid) || sys_port_uStr2lPort(a[2], &port) != SYS_ERR_OK ||
+        !whole_number(a[3], false, 0, INT32_MAX, kind))
+        return usage();
+    return report_call(sim_isg_bind_add(a[0], uint32_t(vid), port, uint32_t(kind)), "isg-bind");
+}
+
+int cmd_isg_list(char **)
+{
+    std::string text;
+    if (int32_t rc = sim_isg_bind_list(text))
+        return report(rc, "isg-list");
+    fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
 }
 
 int cmd_hw_refresh(char **) { return report(sim_hw_refresh(), "hw-refresh"); }
@@ -275,7 +307,8 @@ constexpr Command kCommands[] = {
     {"state-del", 1, cmd_state_del}, {"state-dump", 0, cmd_state_dump},
     {"user", 3, cmd_user, 1},        {"user-del", 1, cmd_user_del},   {"login-methods", 2, cmd_login_methods},
     {"radius", 1, cmd_radius},       {"tacplus", 1, cmd_tacplus},
-    {"lag", 2, cmd_lag},             {"hw-refresh", 0, cmd_hw_refresh},
+    {"lag", 2, cmd_lag, 1},          {"hw-refresh", 0, cmd_hw_refresh},
+    {"isg-bind", 4, cmd_isg_bind},   {"isg-list", 0, cmd_isg_list},
     {"link", 2, cmd_link, 2},        {"module", 2, cmd_module},       {"errdisable", 2, cmd_errdisable},
     {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},
 };

@@ -6,6 +6,7 @@
 //   sim.web.username     the current web user's name (absent: "admin")
 // Running configuration:
 //   ssh.key.USER         the SSH public key line of local account USER
+//                        (kSshKeyPrefix)
 #include "platform/system.h"
 
 #include <string.h>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr char kAuthTypeKey[] = "sim.web.authType";
 constexpr char kUsernameKey[] = "sim.web.username";
-constexpr char kKeyPrefix[] = "ssh.key.";
 constexpr uint32_t kLocalAuth = 2;
 constexpr char kDefaultUser[] = "admin";
 constexpr size_t kMaxUser = 32;
@@ -182,5 +182,29 @@ int32_t sal_sys_sshdPubkey_set(const char *key, const char *user)
         return SYS_ERR_NULL_POINTER;
     if (!*user || strlen(user) > kMaxUser)
         return SYS_ERR_INPUT;
-    return store_put(STORE_CONFIG, std::string(kKeyPrefix) + user, key);
+    return store_put(STORE_CONFIG, std::string(kSshKeyPrefix) + user, key);
+}
+
+int32_t sal_sys_sshdPubkey_del(const char *user)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!user)
+        return SYS_ERR_NULL_POINTER;
+    const std::string key = std::string(kSshKeyPrefix) + user;
+    std::string text;
+    int32_t rc = store_lookup(STORE_CONFIG, key, text);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND)
+        return SYS_SSH_KEY_NONE;
+    return rc ? rc : store_del(STORE_CONFIG, key);
+}
+
+int32_t sal_sys_sshdUserPubkey_chk(const char *user)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!user)
+        return SYS_ERR_NULL_POINTER;
+    std::string text;
+    return store_lookup(STORE_CONFIG, std::string(kSshKeyPrefix) + user, text);
 }

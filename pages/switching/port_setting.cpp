@@ -129,31 +129,18 @@ int32_t apply_change(uint32_t port, const port_change &c, const char *desc, cons
 int32_t port_entry(uint32_t port, bool fiber, std::string &out)
 {
     char desc[SYS_PORT_DESCP_LEN] = {};
-    uint32_t enable = 0, cctv = 0, link = 0, fc_config = 0, fc_status = 0, detect = 0;
+    uint32_t enable = 0, cctv = 0, fc_config = 0, fc_status = 0, detect = 0;
     int32_t media10g = 0;
-    sys_port_speed_t speed{};
-    sys_port_duplex_t duplex{};
+    port_link link;
+    const char *title = "";
     if (int32_t rc = sal_port_descp_get(port, desc))
         return rc;
     if (int32_t rc = sal_port_enable_get(port, &enable))
         return rc;
     if (int32_t rc = sal_port_cctv_get(port, &cctv))
         return rc;
-    if (int32_t rc = sal_port_linkStatus_get(port, &link))
+    if (int32_t rc = port_link_read(port, link, title))
         return rc;
-    if (int32_t rc = sal_port_speed_get(port, &speed))
-        return rc;
-    if (int32_t rc = sal_port_duplex_get(port, &duplex))
-        return rc;
-    uint32_t speed_now = speed.speed, duplex_now = duplex.duplex;
-    if (link == 1) {
-        sys_port_speedDuplex_t live{};
-        if (int32_t rc = sal_port_speedDuplex_get(port, &live))
-            return rc;
-        if (int32_t rc = sal_port_speed_convert(live.speed, &speed_now))
-            return rc;
-        duplex_now = live.duplex;
-    }
     if (fiber) {
         if (int32_t rc = sal_port_10gMedia_get(port, &media10g))
             return rc;
@@ -174,11 +161,11 @@ int32_t port_entry(uint32_t port, bool fiber, std::string &out)
     json_append_string(out, bounded_text(desc, sizeof desc));
     number(R"(, "enable": )", enable);
     number(R"(, "cctv": )", cctv);
-    number(R"(, "link_status": )", link);
-    number(R"(, "auto_speed": )", speed.autoSpeed);
-    number(R"(, "auto_duplex": )", duplex.autoDuplex);
-    number(R"(, "speed": )", speed_now);
-    number(R"(, "duplex": )", duplex_now);
+    number(R"(, "link_status": )", link.link);
+    number(R"(, "auto_speed": )", link.speed.autoSpeed);
+    number(R"(, "auto_duplex": )", link.duplex.autoDuplex);
+    number(R"(, "speed": )", link.speed_now);
+    number(R"(, "duplex": )", link.duplex_now);
     if (fiber) {
         number(R"(, "fiber_10g_mt": )", media10g);
         number(R"(, "fiber_link_detect": )", detect);

@@ -52,7 +52,8 @@ TEST(FormTest, PortLists)
         {"p=GE2,GE2", 0, {1}, 0},
         {"x=1", 0, {}, 0},
         {"p=GE1,bogus,GE3", -1, {}, 1}, // nothing half-read: the caller stops
-        {"p=", -1, {}, 1},
+        {"p=", 0, {}, 0},
+        {"p=GE1,", -1, {}, 1},
     };
     for (const auto &c : cases) {
         set_request(c.query);

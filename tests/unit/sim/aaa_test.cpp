@@ -87,7 +87,7 @@ TEST_F(Aaa, FactoryAdminTakesTheFactoryPasswordSetting)
 {
     const std::string factory = factory_password();
     ASSERT_FALSE(factory.empty());
-    EXPECT_EQ(record_of(0), (Record{"admin", 15, SYS_PASSWORD_HASH}));
+    EXPECT_EQ(record_of(0), (Record{"admin", 15, SYS_PASSWORD_PLAIN}));
     for (int32_t slot = 1; slot < SYS_LOCAL_USER_SLOTS; slot++)
         EXPECT_EQ(record_of(slot), (Record{"", -1, SYS_PASSWORD_NONE})) << slot;
 
@@ -119,7 +119,7 @@ TEST_F(Aaa, FactoryAdminTakesTheFactoryPasswordSetting)
 
 TEST_F(Aaa, DeletedAdminDoesNotComeBack)
 {
-    ASSERT_EQ(sal_sys_localUser_del(0), SYS_ERR_OK);
+    ASSERT_EQ(sal_sys_localUser_del("admin"), SYS_ERR_OK);
     EXPECT_EQ(login("admin", factory_password()), -1);
     EXPECT_EQ(record_of(0).privilege, -1);
     int32_t privilege;
@@ -175,10 +175,11 @@ TEST_F(Aaa, LocalAccounts)
     for (const Case &c : cases)
         EXPECT_EQ(login(c.name, c.password), c.privilege) << c.name << "/" << c.password;
 
-    EXPECT_EQ(record_of(1), (Record{"bob", 1, SYS_PASSWORD_HASH}));
+    EXPECT_EQ(record_of(1), (Record{"bob", 1, SYS_PASSWORD_PLAIN}));
+    EXPECT_EQ(record_of(4), (Record{"erin2", 15, SYS_PASSWORD_PLAIN})) << "kept with its kind";
     EXPECT_EQ(record_of(5), (Record{"carol", 7, SYS_PASSWORD_NONE}));
     EXPECT_EQ(record_of(6), (Record{"", -1, SYS_PASSWORD_NONE}));
-    ASSERT_EQ(sal_sys_localUser_del(1), SYS_ERR_OK);
+    ASSERT_EQ(sal_sys_localUser_del("bob"), SYS_ERR_OK);
     EXPECT_EQ(login("bob", "bob-pw"), -1);
     EXPECT_EQ(record_of(1), (Record{"", -1, SYS_PASSWORD_NONE}));
 
@@ -190,8 +191,10 @@ TEST_F(Aaa, LocalAccounts)
     for (int32_t slot : {-1, SYS_LOCAL_USER_SLOTS}) {
         EXPECT_EQ(cfg_sys_localUser_get(slot, &r), SYS_ERR_OUT_OF_RANGE);
         EXPECT_EQ(sal_sys_localUser_get(slot, &r), SYS_ERR_OUT_OF_RANGE);
-        EXPECT_EQ(sal_sys_localUser_del(slot), SYS_ERR_OUT_OF_RANGE);
     }
+    EXPECT_EQ(sal_sys_localUser_del("bob"), -SYS_ERR_ENTRY_NOT_FOUND);
+    EXPECT_EQ(sal_sys_localUser_del(""), -SYS_ERR_ENTRY_NOT_FOUND);
+    EXPECT_EQ(sal_sys_localUser_del(nullptr), -SYS_ERR_NULL_POINTER);
 }
 
 TEST_F(Aaa, RefusedAccountsChangeNothing)
@@ -285,7 +288,10 @@ TEST_F(Aaa, EveryCallHasItsFailureRule)
         {"cfg_sys_localUser_get", [&] { return cfg_sys_localUser_get(0, &record); }},
         {"sal_sys_localUser_get", [&] { return sal_sys_localUser_get(0, &record); }},
         {"sal_sys_localUser_set", [&] { return sal_sys_localUser_set(1, &record); }},
-        {"sal_sys_localUser_del", [&] { return sal_sys_localUser_del(1); }},
+        {"sal_sys_localUser_del", [&] { return sal_sys_localUser_del("nobody"); }},
+        {"sal_sys_localUser_add", [&] { return sal_sys_localUser_add(record); }},
+        {"sal_sys_localUserPasswdDirect_add", [&] { return sal_sys_localUserPasswdDirect_add(record); }},
+        {"sal_sys_localLogin_auth", [&] { return sal_sys_localLogin_auth(&record, "", &privilege); }},
         {"sal_aaa_radiusLoginUsername_authen", [] { return sal_aaa_radiusLoginUsername_authen("u", "p"); }},
         {"sal_aaa_tacplusLogin_authen_quelmar", [] { return sal_aaa_tacplusLogin_authen_quelmar("u", "p"); }},
         {"sal_snmp_authenticationFailure_send", [] { return sal_snmp_authenticationFailure_send(); }},

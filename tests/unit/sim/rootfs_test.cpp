@@ -72,6 +72,8 @@ const exit_case kExitCases[] = {
     {{"/bin/ping6", "-c", "1", "-i", "1", "unreachable.invalid"}, 1},
     {{"/sbin/status_system_interface.sh", "json"}, 0},
     {{"/sbin/network_interface.sh", "lan", "json"}, 0},
+    {{"/usr/bin/tftp", "-g", "-r", "none.pub", "192.0.2.1"}, 1},
+    {{"/usr/bin/tftp", "-g", "192.0.2.1"}, 1},
 };
 
 } // namespace

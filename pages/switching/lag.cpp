@@ -1,0 +1,487 @@
+// The link aggregation and LACP pages, each a framed page with "get" and
+// "set": "switch_lan_lag_setting" (load-balancing algorithm),
+// "switch_lan_lag_port_setting" (state, speed and flow control of the group
+// ports), "switch_lan_lag_management" (members of each group, static or
+// LACP, and its description), "switch_lan_lacp_setting" (LACP on/off and the
+// system priority) and "switch_lan_lacp_port_setting" (LACP priority and
+// timeout of the physical ports).
+//
+// Group t (0 to 7) is logical port N - 8 + t; its members are physical ports.
+#include "pages/switching/lag.h"
+
+#include <jansson.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/form.h"
+#include "frontend/frame.h"
+#include "frontend/json.h"
+#include "frontend/messages.h"
+#include "frontend/port_loop.h"
+#include "frontend/request.h"
+#include "frontend/status.h"
+#include "platform/masks.h"
+#include "platform/platform.h"
+#include "session/auth.h"
+
+namespace {
+
+// ---- Fixed messages and field rules -------------------------------------------
+
+constexpr uint32_t kDefaultSystemPriority = 32768;
+constexpr uint32_t kMaxPriority = 0xffff;
+constexpr uint32_t kMaxTimeout = 1; // 0 long, 1 short
+constexpr uint32_t kMaxLacpEnable = 1;
+
+// The group type the management page shows, by role.
+enum lag_type : int { LAG_TYPE_NONE = 0, LAG_TYPE_STATIC = 1, LAG_TYPE_LACP = 2 };
+
+// "speed" of the group port page: the speed arguments and the duplex auto
+// flag; any other value, or none, is kSpeedOther.
+struct lag_speed {
+    uint32_t form;
+    uint32_t autoSpeed;
+    uint32_t speed;
+    uint32_t autoDuplex;
+};
+constexpr lag_speed kSpeeds[] = {
+    {0, 1, PORT_SPEED_ALL, 1},    {1, 1, PORT_SPEED_10M, 1},  {2, 1, PORT_SPEED_100M, 1},
+    {3, 1, PORT_SPEED_1000M, 0},  {4, 1, PORT_SPEED_10M_100M, 1}, {6, 0, PORT_SPEED_100M, 1},
+    {7, 0, PORT_SPEED_1000M, 0},  {8, 0, PORT_SPEED_10G, 1},
+};
+constexpr lag_speed kSpeedOther = {0, 0, PORT_SPEED_10M, 1};
+// With "speed" 8: the "media_type" values passed as they are; any other is 0.
+constexpr int32_t kMediaTypes[] = {1, 2, 5, 6, 7, 8};
+
+uint32_t first_lag() { return sys_logic_port_num_ret() - SYS_TRUNK_NUM; }
+
+// The name of algorithm `algo`; "" past the table's last named row.
+std::string algo_name(uint32_t algo)
+{
+    for (uint32_t row = 0; text_trunk_algo[row][0]; ++row)
+        if (row == algo)
+            return bounded_text(text_trunk_algo[row], SYS_TEXT_ROW);
+    return {};
+}
+
+// "ports": the user port strings of logical ports first to last - 1.
+void set_port_names(json_t *result, uint32_t first, uint32_t last)
+{
+    json_ref names(json_array());
+    for (uint32_t port = first; port < last; ++port)
+        json_array_append_new(names.get(), json_string_lossy(port_name(port)));
+    json_object_set_new(result, "ports", names.release());
+}
+
+void set_int(json_t *o, const char *key, long long n) { json_object_set_new(o, key, json_integer(n)); }
+
+std::string description_of(uint32_t port, int32_t &rc)
+{
+    char desc[SYS_PORT_DESCP_LEN] = {};
+    rc = sal_port_descp_get(port, desc);
+    return bounded_text(desc, sizeof desc);
+}
+
+// Deletes the IP source guard bindings in use whose port is in `ports`,
+// hidden ones (kind 4) excepted: 0 or the failing call's code.
+int32_t drop_bindings(json_t *msgs, const sys_logic_portmask_t &ports)
+{
+    const uint32_t size = sys_isg_bindingMaxEntryNum_ret();
+    for (uint32_t index = 0; index < size; ++index) {
+        sys_isg_bind_entry_t entry = {};
+        // A binding that cannot be read might be one to delete: stop.
+        if (int32_t rc = sal_isg_bind_entry_get(index, &entry))
+            return fail_error(msgs, "_impv_del", rc);
+        if (!entry.used || entry.kind == SYS_ISG_KIND_HIDDEN || !portmask_test(ports, entry.port))
+            continue;
+        if (int32_t rc = sal_isg_bind_entry_del(&entry))
+            return fail_error(msgs, "_impv_del", rc);
+    }
+    return SYS_ERR_OK;
+}
+
+// ---- Operation functions ----------------------------------------------------
+
+int get_hash(json_t *result, json_t *msgs)
+{
+    uint32_t algo = 0;
+    if (int32_t rc = sal_trunk_hashAlgo_get(&algo)) {
+        fail_warning(msgs, "hashAlgo_get", rc);
+        return STATUS_FAILED;
+    }
+    json_object_set_new(result, "hash_alg", json_string_lossy(algo_name(algo)));
+    return STATUS_OK;
+}
+
+int set_hash(json_t *, json_t *msgs)
+{
+    if (form_value("hashAlg"))
+        if (int32_t rc = sal_trunk_hashAlgo_set(form_ul("hashAlg"))) {
+            fail_warning(msgs, "hashAlgo_set", rc);
+            return STATUS_FAILED;
+        }
+    return save_config();
+}
+
+// One group port of the port page; 0 or the failing call's code with the
+// title of its message in `title` ("" for none).
+int32_t lag_port_entry(uint32_t port, json_t *list, const char *&title)
+{
+    json_ref o(json_object());
+    json_object_set_new(o.get(), "port", json_string_lossy(port_name(port)));
+    int32_t rc = SYS_ERR_OK;
+    std::string desc = description_of(port, rc);
+    if (rc) {
+        title = "";
+        return rc;
+    }
+    json_object_set_new(o.get(), "description", json_string_lossy(desc));
+    if (sys_trunk_portRole_ret(port) != SYS_TRUNK_ROLE_EMPTY) {
+        sys_logic_portmask_t members;
+        portmask_clear(members);
+        title = "trunk_member_get";
+        if ((rc = sal_trunk_member_get(sys_trunk_portTrunkInfo_ret(port, SYS_TRUNK_INFO_ID), &members)))
+            return rc;
+        std::vector<uint32_t> ports = mask_ports(members);
+        set_int(o.get(), "type", ports.empty() ? 0 : sys_port_lPort2Type_ret(ports.front()));
+    }
+    uint32_t enable = 0, fc_config = 0, fc_status = 0;
+    int32_t media = 0;
+    port_link link;
+    title = "port_enable_get";
+    if ((rc = sal_port_enable_get(port, &enable)))
+        return rc;
+    if ((rc = port_link_read(port, link, title)))
+        return rc;
+    title = "port_10g_media_get";
+    if ((rc = sal_port_10gMedia_get(port, &media)))
+        return rc;
+    title = "port_flowCtrl_get";
+    if ((rc = sal_port_flowCtrl_get(port, &fc_config, &fc_status)))
+        return rc;
+    set_int(o.get(), "enable", enable);
+    set_int(o.get(), "link_status", link.link);
+    set_int(o.get(), "auto_speed", link.speed.autoSpeed);
+    set_int(o.get(), "speed", link.speed_now);
+    set_int(o.get(), "autoDuplex", link.duplex.autoDuplex);
+    set_int(o.get(), "duplex", link.duplex_now);
+    if (media != 0)
+        set_int(o.get(), "media_type", media);
+    set_int(o.get(), "flow_control_config", fc_config);
+    set_int(o.get(), "flow_control_status", fc_status);
+    json_array_append_new(list, o.release());
+    return SYS_ERR_OK;
+}
+
+int get_lag_ports(json_t *result, json_t *msgs)
+{
+    const uint32_t count = sys_logic_port_num_ret();
+    set_port_names(result, first_lag(), count);
+    json_ref list(json_array());
+    for (uint32_t port = first_lag(); port < count; ++port) {
+        const char *title = "";
+        if (int32_t rc = lag_port_entry(port, list.get(), title)) {
+            if (!*title)
+                return rc; // the description read: the library's code, no message
+            fail_warning(msgs, title, rc);
+            return STATUS_FAILED;
+        }
+    }
+    json_object_set_new(result, "status", list.release());
+    return STATUS_OK;
+}
+
+int set_lag_ports(json_t *, json_t *msgs)
+{
+    sys_logic_portmask_t ports;
+    if (form_port_list(msgs, "ports", ports) != 0)
+        return STATUS_FAILED;
+    const bool enable = form_on("state");
+    const bool flow = form_on("flowControl");
+    lag_speed s = kSpeedOther;
+    if (form_value("speed")) {
+        const uint32_t code = form_ul("speed");
+        for (const lag_speed &row : kSpeeds)
+            if (row.form == code)
+                s = row;
+    }
+    int32_t media = 0;
+    if (s.speed == PORT_SPEED_10G) {
+        const uint32_t wanted = form_ul("media_type");
+        for (int32_t type : kMediaTypes)
+            if (uint32_t(type) == wanted)
+                media = type;
+    }
+    return per_port_loop(msgs, mask_ports(ports), [&](uint32_t port, const char *&title) -> int32_t {
+        title = "port_enable_set";
+        if (int32_t rc = sal_port_enable_set(port, enable))
+            return rc;
+        if (s.speed == PORT_SPEED_10G) {
+            title = "port_10g_media_set";
+            if (int32_t rc = sal_port_10gMedia_set(port, media))
+                return rc;
+        } else {
+            title = "port_speed_set";
+            if (int32_t rc = sal_port_speed_set(port, s.autoSpeed, s.speed))
+                return rc;
+            title = "port_duplex_set";
+            if (int32_t rc = sal_port_duplex_set(port, s.autoDuplex, 0))
+                return rc;
+        }
+        title = "port_speed_set";
+        return sal_port_flowCtrl_set(port, flow);
+    });
+}
+
+// One group of the management page.
+int lag_status_entry(uint32_t trunk, json_t *list, json_t *msgs)
+{
+    const uint32_t port = first_lag() + trunk;
+    sys_logic_portmask_t members, active, standby;
+    portmask_clear(members);
+    portmask_clear(active);
+    if (int32_t rc = sal_trunk_member_get(trunk, &members)) {
+        fail_warning(msgs, "member_get", rc);
+        return STATUS_FAILED;
+    }
+    if (int32_t rc = sal_trunk_activeMember_get(trunk, &active)) {
+        fail_warning(msgs, "activeMember_get", rc);
+        return STATUS_FAILED;
+    }
+    bool empty = true;
+    for (int w = 0; w < SYS_PORTMASK_WORDS; ++w) {
+        standby.bits[w] = members.bits[w] & ~active.bits[w];
+        empty = empty && members.bits[w] == 0;
+    }
+    int32_t rc = SYS_ERR_OK;
+    std::string desc = description_of(port, rc);
+    if (rc) {
+        fail_warning(msgs, "activeMember_get", rc);
+        return STATUS_FAILED;
+    }
+    const uint32_t role = sys_trunk_portRole_ret(port);
+    int32_t media = 0;
+    if ((rc = sal_port_10gMedia_get(port, &media))) {
+        fail_warning(msgs, "port_10g_media_get", rc);
+        return STATUS_FAILED;
+    }
+    json_ref o(json_object());
+    json_object_set_new(o.get(), "port", json_string_lossy(port_name(port)));
+    set_int(o.get(), "port_number", trunk);
+    json_object_set_new(o.get(), "description", json_string_lossy(desc));
+    set_int(o.get(), "type", role == SYS_TRUNK_ROLE_STATIC ? LAG_TYPE_STATIC
+                             : role == SYS_TRUNK_ROLE_LACP ? LAG_TYPE_LACP
+                                                           : LAG_TYPE_NONE);
+    set_int(o.get(), "port_type", media != 0 ? 1 : 0);
+    if (empty) {
+        set_int(o.get(), "port_mask_clear", 1);
+    } else {
+        uint32_t link = 0;
+        if ((rc = sal_port_linkStatus_get(port, &link))) {
+            fail_warning(msgs, "activeMember_get", rc);
+            return STATUS_FAILED;
+        }
+        set_int(o.get(), "link_status", link);
+    }
+    json_object_set_new(o.get(), "active", json_string_lossy(port_list_text(active)));
+    json_object_set_new(o.get(), "standby", json_string_lossy(port_list_text(standby)));
+    json_array_append_new(list, o.release());
+    return STATUS_OK;
+}
+
+int get_management(json_t *result, json_t *msgs)
+{
+    set_port_names(result, 0, first_lag());
+    json_ref list(json_array());
+    for (uint32_t trunk = 0; trunk < SYS_TRUNK_NUM; ++trunk)
+        if (int status = lag_status_entry(trunk, list.get(), msgs))
+            return status;
+    json_object_set_new(result, "status", list.release());
+    return STATUS_OK;
+}
+
+int set_management(json_t *, json_t *msgs)
+{
+    sys_logic_portmask_t ports;
+    if (form_port_list(msgs, "ports", ports) != 0)
+        return STATUS_FAILED;
+    const uint32_t trunk = form_ul("trunk");
+    const bool lacp = form_ul("isLACP") == 1;
+    char name[SYS_PORT_DESCP_LEN + 1] = {};
+    form_text("editName", name, SYS_PORT_DESCP_LEN); // one byte over: too long a name is refused below
+    const uint32_t first = first_lag();
+    // A group number past the groups, or a group among the members, changes
+    // nothing.
+    if (trunk >= SYS_TRUNK_NUM)
+        return STATUS_BAD_VALUE;
+    for (uint32_t port : mask_ports(ports))
+        if (port >= first)
+            return STATUS_BAD_VALUE;
+    const uint32_t lag_port = first + trunk;
+    const bool has_members = sys_util_bitmaskIsClear_ret(ports.bits, 0, first) == 0;
+    // A member of another group: refused as the library refuses it, before
+    // the description or any binding changes.
+    for (uint32_t port : mask_ports(ports)) {
+        const uint32_t group = sys_trunk_portTrunkInfo_ret(port, SYS_TRUNK_INFO_ID);
+        if (group < SYS_TRUNK_NUM && group != trunk) {
+            fail_warning(msgs, lacp ? "Set LACP Member" : "Set Static Member", SYS_ERR_ENTRY_EXIST);
+            return STATUS_FAILED;
+        }
+    }
+
+    if (int32_t rc = sal_port_descp_set(lag_port, name)) {
+        fail_warning(msgs, "Set Port Description", rc);
+        return STATUS_FAILED;
+    }
+    if (!has_members) {
+        sys_logic_portmask_t own;
+        portmask_clear(own);
+        portmask_set(own, lag_port);
+        if (int32_t rc = drop_bindings(msgs, own))
+            return rc;
+        if (int32_t rc = sal_trunk_group_del(trunk)) {
+            fail_warning(msgs, "Del Trunk Group", rc);
+            return STATUS_FAILED;
+        }
+        return save_config();
+    }
+    if (int32_t rc = drop_bindings(msgs, ports))
+        return rc;
+    sys_logic_portmask_t configured;
+    portmask_clear(configured);
+    if (int32_t rc = cfg_trunk_member_get(trunk, &configured)) {
+        fail_warning(msgs, "Get Trunk Member", rc);
+        return STATUS_FAILED;
+    }
+    const bool had_members = sys_util_bitmaskIsClear_ret(configured.bits, 0, first) == 0;
+    const uint32_t role = sys_trunk_portRole_ret(lag_port);
+    // A group of the other kind goes first.
+    if (had_members && role == (lacp ? SYS_TRUNK_ROLE_STATIC : SYS_TRUNK_ROLE_LACP))
+        if (int32_t rc = sal_trunk_group_del(trunk)) {
+            fail_warning(msgs, "Del Trunk Group", rc);
+            return STATUS_FAILED;
+        }
+    if (lacp) {
+        if (int32_t rc = sal_lacp_member_set(trunk, &ports)) {
+            fail_warning(msgs, "Set LACP Member", rc);
+            return STATUS_FAILED;
+        }
+        if (int32_t rc = sal_lacp_activeMode_set(trunk, &ports)) {
+            fail_warning(msgs, "Set LACP Mode", rc);
+            return STATUS_FAILED;
+        }
+    } else if (int32_t rc = sal_trunk_staticMember_set(trunk, &ports)) {
+        fail_warning(msgs, "Set Static Member", rc);
+        return STATUS_FAILED;
+    }
+    return save_config();
+}
+
+int get_lacp(json_t *result, json_t *msgs)
+{
+    uint32_t enable = 0, priority = 0;
+    if (int32_t rc = sal_lacp_enable_get(&enable)) {
+        fail_warning(msgs, "lacp_enable_get", rc);
+        return STATUS_FAILED;
+    }
+    if (int32_t rc = sal_lacp_systemPriority_get(&priority)) {
+        fail_warning(msgs, "systemPriority_get", rc);
+        return STATUS_FAILED;
+    }
+    set_int(result, "enable", enable);
+    set_int(result, "priority", priority);
+    return STATUS_OK;
+}
+
+int set_lacp(json_t *, json_t *msgs)
+{
+    const uint32_t enable = form_ul("enable", 1);
+    const uint32_t priority = form_ul("priority", kDefaultSystemPriority);
+    // Both values checked first: a refused priority must not leave the
+    // enable changed.
+    if (enable > kMaxLacpEnable || priority > kMaxPriority)
+        return STATUS_BAD_VALUE;
+    if (int32_t rc = sal_lacp_enable_set(enable))
+        return fail_error(msgs, "lacp_enable_set", rc);
+    if (int32_t rc = sal_lacp_systemPriority_set(priority))
+        return fail_error(msgs, "lacp_systemPriority_set", rc);
+    return save_config();
+}
+
+int get_lacp_ports(json_t *result, json_t *msgs)
+{
+    const uint32_t physical = first_lag();
+    set_port_names(result, 0, physical);
+    json_ref list(json_array());
+    for (uint32_t port = 0; port < physical; ++port) {
+        uint32_t priority = 0, timeout = 0;
+        if (int32_t rc = sal_lacp_portPriority_get(port, &priority))
+            return fail_error(msgs, "lacp_portPriority_get", rc);
+        if (int32_t rc = sal_lacp_portTimeout_get(port, &timeout))
+            return fail_error(msgs, "lacp_portTimeout_get", rc);
+        json_ref o(json_object());
+        json_object_set_new(o.get(), "port", json_string_lossy(port_name(port)));
+        set_int(o.get(), "priority", priority);
+        set_int(o.get(), "timeout", timeout);
+        json_array_append_new(list.get(), o.release());
+    }
+    json_object_set_new(result, "status", list.release());
+    return STATUS_OK;
+}
+
+int set_lacp_ports(json_t *, json_t *msgs)
+{
+    sys_logic_portmask_t ports;
+    if (form_port_list(msgs, "ports", ports) != 0)
+        return STATUS_FAILED;
+    const uint32_t priority = form_ul("priority") & kMaxPriority;
+    const uint32_t timeout = form_ul("timeout");
+    // Checked first: a refused timeout must not leave ports half changed.
+    if (timeout > kMaxTimeout)
+        return STATUS_BAD_VALUE;
+    const uint32_t physical = first_lag();
+    for (uint32_t port : mask_ports(ports)) {
+        if (port >= physical)
+            continue;
+        if (int32_t rc = sal_lacp_portPriority_set(port, priority))
+            return fail_error(msgs, "lacp_portPriority_set", rc);
+        if (int32_t rc = sal_lacp_portTimeout_set(port, timeout))
+            return fail_error(msgs, "lacp_portPriority_set", rc);
+    }
+    return save_config();
+}
+
+// ---- Operation tables ---------------------------------------------------------
+
+constexpr page_op lag_setting_ops[] = {
+    {"get", get_hash, LEVEL_USER},
+    {"set", set_hash, LEVEL_ADMIN},
+};
+constexpr page_op lag_port_ops[] = {
+    {"get", get_lag_ports, LEVEL_USER},
+    {"set", set_lag_ports, LEVEL_ADMIN},
+};
+constexpr page_op management_ops[] = {
+    {"get", get_management, LEVEL_USER},
+    {"set", set_management, LEVEL_ADMIN},
+};
+constexpr page_op lacp_ops[] = {
+    {"get", get_lacp, LEVEL_USER},
+    {"set", set_lacp, LEVEL_ADMIN},
+};
+constexpr page_op lacp_port_ops[] = {
+    {"get", get_lacp_ports, LEVEL_USER},
+    {"set", set_lacp_ports, LEVEL_ADMIN},
+};
+
+} // namespace
+
+// ---- Handlers -----------------------------------------------------------------
+
+int switch_lan_lag_setting() { return page_frame(lag_setting_ops, check_authUser); }
+int switch_lan_lag_port_setting() { return page_frame(lag_port_ops, check_authUser); }
+int switch_lan_lag_management() { return page_frame(management_ops, check_authUser); }
+int switch_lan_lacp_setting() { return page_frame(lacp_ops, check_authUser); }
+int switch_lan_lacp_port_setting() { return page_frame(lacp_port_ops, check_authUser); }

@@ -1,0 +1,403 @@
+// The user accounts page: the list with its password kinds, creating and
+// changing accounts (with the old password checked), deletion (the user's
+// sessions end with it), the user name rule, the SSH key of the web user
+// pasted or fetched by TFTP, refusals, and a failing platform call in each
+// operation.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/cgi_process.h"
+#include "tests/support/login_client.h"
+#include "tests/support/unit.h"
+
+namespace {
+
+constexpr char JSON_HEADER[] = "Content-type: text/json";
+constexpr char BWCTRL_KEY[] = "rate.port.28.queue.3.bwctrl"; // the CPU port's queue 3
+
+std::string envelope(const std::string &data, int status, int rows = 1)
+{
+    return R"({"response": {"data": )" + data + R"(, "status": )" + std::to_string(status) +
+           R"(, "startRows": 0, "endRows": )" + std::to_string(rows) + R"(, "totalRows": )" + std::to_string(rows) +
+           "}}";
+}
+std::string bare(int status) { return envelope(R"([{"empty_json": 1}])", status); }
+std::string with_message(const std::string &message, int status)
+{
+    return envelope(R"([{"empty_json": 1}, [")" + message + R"("]])", status, 2);
+}
+std::string account(const std::string &name, int pwtype, const std::string &type)
+{
+    return R"({"name": ")" + name + R"(", "pwtype": )" + std::to_string(pwtype) + R"(, "type": ")" + type + R"("})";
+}
+std::string accounts(const std::vector<std::string> &items)
+{
+    std::string out;
+    for (const std::string &item : items)
+        out += (out.empty() ? "" : ", ") + item;
+    return envelope(R"([{"account": [)" + out + "]}]", 0);
+}
+
+// A well-formed OpenSSH public key line of the type.
+std::string ssh_key(const std::string &type, const std::string &comment = " me@host")
+{
+    std::string blob = std::string("\0\0\0", 3) + char(type.size()) + type + std::string("\0\0\0\x20", 4) +
+                       std::string(32, '\x5a');
+    return type + " " + base64(blob) + comment;
+}
+
+class AccountTest : public ::testing::Test {
+  protected:
+    test_unit unit;
+    std::string cookie, modulus, key_id;
+
+    void SetUp() override
+    {
+        cookie = browser_login(unit.root(), "admin", "tkbxv").cookie;
+        ASSERT_FALSE(cookie.empty());
+        modulus = run_cgi(get_request(unit.root(), {{"action", "get_RSA_Key"}})).body;
+        ASSERT_GE(modulus.size(), 38u);
+        key_id = modulus.substr(8, 30);
+    }
+
+    std::string enc(const std::string &plain) { return rsa_encrypt_b64(modulus, plain); }
+
+    std::string body(const form_fields &form, const std::string &fail = "", const std::string &who = "")
+    {
+        form_fields all = {{"action", "system_account"}};
+        all.insert(all.end(), form.begin(), form.end());
+        cgi_request req = session_request(unit.root(), who.empty() ? cookie : who, all);
+        if (!fail.empty())
+            req.env.push_back("SWITCHSIM_FAIL=" + fail);
+        cgi_reply r = run_cgi(req);
+        EXPECT_EQ(r.headers, std::vector<std::string>{JSON_HEADER});
+        return r.body;
+    }
+    // "user_set" of `name` with privilege code `privilege`; an empty
+    // `password` keeps the password (setPasswd 0); `old` (when not null) the
+    // old password.
+    std::string set_user(const std::string &name, const std::string &privilege, const std::string &password,
+                         const char *old = nullptr, const std::string &fail = "")
+    {
+        form_fields form = {{"operation", "user_set"}, {"keyPath", key_id}, {"username", enc(name)},
+                            {"privilege", privilege}};
+        if (password.empty()) {
+            form.push_back({"setPasswd", "0"});
+        } else {
+            form.push_back({"setPasswd", "1"});
+            form.push_back({"passwd", enc(password)});
+        }
+        if (old)
+            form.push_back({"oldpwd", enc(old)});
+        return body(form, fail);
+    }
+    std::string del_user(const std::string &name, const std::string &fail = "")
+    {
+        return body({{"operation", "user_del"}, {"keyPath", key_id}, {"username", enc(name)}}, fail);
+    }
+    bool can_login(const std::string &name, const std::string &password)
+    {
+        return !browser_login(unit.root(), name, password).cookie.empty();
+    }
+    std::string config(const std::string &key)
+    {
+        std::string out;
+        return unit.switchsim("get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
+    }
+    std::string state(const std::string &key)
+    {
+        std::string out;
+        return unit.switchsim("state-get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
+    }
+    std::string dump()
+    {
+        std::string out;
+        unit.switchsim("dump", {}, &out);
+        return out;
+    }
+    void sim(const std::string &command, const std::vector<std::string> &args)
+    {
+        ASSERT_EQ(unit.switchsim(command, args), 0) << command;
+    }
+    // The lines of the TFTP client in the tools' log.
+    std::string tftp_log()
+    {
+        std::string log = unit.read_file("/var/sim/tools.log"), out;
+        for (size_t at = 0; at < log.size();) {
+            size_t end = log.find('\n', at);
+            end = end == std::string::npos ? log.size() : end + 1;
+            if (log.compare(at, 14, "/usr/bin/tftp\t") == 0)
+                out += log.substr(at, end - at);
+            at = end;
+        }
+        return out;
+    }
+    std::string tftp(const std::string &address, const std::string &filename, const std::string &fail = "")
+    {
+        return body({{"operation", "tftp_upload"}, {"address", address}, {"filename", filename}}, fail);
+    }
+};
+
+TEST_F(AccountTest, ListShowsTypesAndPasswordKinds)
+{
+    sim("user", {"1", "bob", "1", "bob-pw"});  // set in plain text: kind 2
+    sim("user", {"2", "carol", "15"});         // no password: kind 0
+    sim("user", {"3", "dave", "3", "dave-pw"}); // privilege 3: not listed
+    // A password that came as a hash (kind 1), privilege 7.
+    sim("set", {"user.4.name", "erin"});
+    sim("set", {"user.4.privilege", "7"});
+    sim("set", {"user.4.hash", "$6$salt$c2FsdGVkaGFzaA"});
+    const std::string expected = accounts({account("admin", 0, "Admin"), account("bob", 0, "User"),
+                                            account("carol", 2, "Admin"), account("erin", 1, "Admin")});
+    EXPECT_EQ(body({{"operation", "user_get"}}), expected);
+    // Listing needs only a user's session.
+    std::string bob = browser_login(unit.root(), "bob", "bob-pw").cookie;
+    EXPECT_EQ(body({{"operation", "user_get"}}, "", bob), expected);
+    EXPECT_EQ(body({{"operation", "user_set"}}, "", bob), with_message("Permission denied", -1));
+    EXPECT_EQ(body({{"operation", "user_get"}}, "sal_sys_localUser_get:3:14"),
+              with_message("error|Get Local User|Configuration store unavailable", 14));
+}
+
+TEST_F(AccountTest, CreateAndChangeAccounts)
+{
+    EXPECT_EQ(set_user("newbie", "1", "pw-one"), bare(0));
+    EXPECT_TRUE(can_login("newbie", "pw-one"));
+    EXPECT_EQ(set_user("nopw", "2", ""), bare(0));
+    EXPECT_EQ(body({{"operation", "user_get"}}),
+              accounts({account("admin", 0, "Admin"), account("newbie", 0, "User"), account("nopw", 2, "Admin")}));
+
+    // Privilege changed, password kept.
+    EXPECT_EQ(set_user("newbie", "2", ""), bare(0));
+    EXPECT_TRUE(can_login("newbie", "pw-one"));
+    EXPECT_EQ(config("user.1.privilege"), "15");
+
+    // A new password needs the old one.
+    const std::string before = dump();
+    EXPECT_EQ(set_user("newbie", "2", "pw-two", "wrong"), with_message("Invalid Original Password!", -1));
+    EXPECT_EQ(set_user("newbie", "2", "pw-two"), with_message("Invalid Original Password!", -1));
+    EXPECT_EQ(set_user("newbie", "1", "pw-two", "pw-one", "sal_sys_localLogin_auth:1:14"),
+              with_message("Invalid Original Password!", -1));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(set_user("newbie", "2", "pw-two", "pw-one"), bare(0));
+    EXPECT_TRUE(can_login("newbie", "pw-two"));
+    EXPECT_FALSE(can_login("newbie", "pw-one"));
+}
+
+TEST_F(AccountTest, RefusedRequestsChangeNothing)
+{
+    sim("user", {"1", "bob", "1", "bob-pw"});
+    const std::string before = dump();
+    const std::string saves_before = state("sim.saves");
+    const std::string name = enc("fred");
+    const struct {
+        form_fields form;
+        std::string expected;
+    } cases[] = {
+        {{{"username", name}, {"setPasswd", "1"}, {"privilege", "1"}}, with_message("Invalid Password", -1)},
+        {{{"username", name}, {"passwd", enc(std::string(33, 'p'))}, {"privilege", "1"}},
+         with_message("Invalid Password", -1)},
+        // A password that does not decrypt is no password.
+        {{{"username", name}, {"passwd", base64("not a ciphertext")}, {"privilege", "1"}},
+         with_message("Invalid Password", -1)},
+        {{{"username", name}, {"setPasswd", "0"}}, with_message("Invalid Privilege", -1)},
+        {{{"username", name}, {"setPasswd", "0"}, {"privilege", "3"}}, with_message("Invalid Privilege", -1)},
+        {{{"username", name}, {"setPasswd", "0"}, {"privilege", "0"}}, with_message("Invalid Privilege", -1)},
+        {{{"setPasswd", "0"}, {"privilege", "1"}}, with_message("Invalid username", -1)},
+    };
+    for (const auto &c : cases) {
+        form_fields form = {{"operation", "user_set"}, {"keyPath", key_id}};
+        form.insert(form.end(), c.form.begin(), c.form.end());
+        EXPECT_EQ(body(form), c.expected) << c.expected;
+    }
+    // The key must be the login key's ID as at login: 30 hexadecimal digits.
+    for (const std::string &bad : {key_id.substr(1), key_id + "0", "g" + key_id.substr(1), std::string("../x")})
+        EXPECT_EQ(body({{"operation", "user_set"}, {"keyPath", bad}, {"username", name}, {"setPasswd", "0"},
+                        {"privilege", "1"}}),
+                  with_message("Invalid username", -1))
+            << bad;
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(state("sim.saves"), saves_before);
+
+    // The library's refusal, and its failure, are reported with its text.
+    for (int slot = 2; slot < 8; slot++)
+        sim("user", {std::to_string(slot), "u" + std::to_string(slot), "1"});
+    EXPECT_EQ(set_user("fred", "1", "pw"), with_message("error|Add Local User|Table is full", 13));
+    EXPECT_EQ(set_user("bob", "1", "", nullptr, "sal_sys_localUserPasswdDirect_add:1:14"),
+              with_message("error|Add Local User|Configuration store unavailable", 14));
+    EXPECT_EQ(set_user("bob", "1", "x", "bob-pw", "sal_sys_localUser_add:1:14"),
+              with_message("error|Add Local User|Configuration store unavailable", 14));
+    EXPECT_EQ(set_user("bob", "1", "", nullptr, "sal_sys_localUser_get:2:14"),
+              with_message("error|Get Local User|Configuration store unavailable", 14));
+    EXPECT_TRUE(can_login("bob", "bob-pw"));
+}
+
+TEST_F(AccountTest, UserNameRule)
+{
+    const struct {
+        std::string name;
+        bool accepted;
+    } cases[] = {
+        {std::string(33, 'a'), false}, {"", false},       {"-abc", false},  {".abc", false}, {"ab$c", false},
+        {"$", false},                  {"a b", false},    {"ab/c", false},  {"ab-c.d1", true}, {"abc$", true},
+        {std::string(32, 'z'), true},  {"_x@y", true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(set_user(c.name, "1", ""), c.accepted ? bare(0) : with_message("Invalid username", -1)) << c.name;
+        EXPECT_EQ(del_user(c.name), c.accepted ? bare(0) : with_message("Invalid username", -1)) << c.name;
+    }
+    EXPECT_EQ(body({{"operation", "user_get"}}), accounts({account("admin", 0, "Admin")}));
+}
+
+TEST_F(AccountTest, DeleteEndsTheSessionsOfThatUser)
+{
+    sim("user", {"1", "boss", "15", "boss-pw"});
+    sim("user", {"2", "carol", "15", "carol-pw"});
+    sim("set", {"ssh.key.boss", ssh_key("ssh-rsa")});
+    const std::string boss = browser_login(unit.root(), "boss", "boss-pw").cookie;
+    const std::string carol = browser_login(unit.root(), "carol", "carol-pw").cookie;
+    const std::string list = body({{"operation", "user_get"}});
+    ASSERT_EQ(body({{"operation", "user_get"}}, "", boss), list);
+
+    EXPECT_EQ(del_user("boss"), bare(0));
+    EXPECT_EQ(body({{"operation", "user_get"}}, "", boss), with_message("Permission denied", -1));
+    EXPECT_FALSE(can_login("boss", "boss-pw"));
+    EXPECT_EQ(config("ssh.key.boss"), "<absent>") << "the key goes with the account";
+    // A lowered administrator logs in again.
+    EXPECT_EQ(set_user("carol", "1", ""), bare(0));
+    EXPECT_EQ(body({{"operation", "user_get"}}, "", carol), with_message("Permission denied", -1));
+    EXPECT_TRUE(can_login("carol", "carol-pw"));
+    EXPECT_EQ(body({{"operation", "user_get"}}),
+              accounts({account("admin", 0, "Admin"), account("carol", 0, "User")}));
+
+    const std::string saves = state("sim.saves");
+    EXPECT_EQ(del_user("nobody"), with_message("Delete user fail", -11));
+    EXPECT_EQ(del_user("carol", "sal_sys_localUser_del:1:-3"), with_message("Delete user fail", -3));
+    EXPECT_EQ(state("sim.saves"), saves);
+    EXPECT_TRUE(can_login("carol", "carol-pw"));
+}
+
+TEST_F(AccountTest, AdminIsNeverDeleted)
+{
+    EXPECT_EQ(del_user("admin"), bare(-1));
+    EXPECT_EQ(body({{"operation", "user_get"}}), accounts({account("admin", 0, "Admin")}));
+    EXPECT_TRUE(can_login("admin", "tkbxv"));
+}
+
+TEST_F(AccountTest, PastedKey)
+{
+    const std::string rsa = ssh_key("ssh-rsa"), ed = ssh_key("ssh-ed25519", "");
+    const std::string has_key = envelope(R"([{"status": [{"user": "admin", "hasKey": "v"}]}])", 0);
+    const std::string no_key = envelope(R"([{"status": [{"user": "admin", "hasKey": "--"}]}])", 0);
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}), no_key);
+    EXPECT_EQ(body({{"operation", "publickey_del"}}), bare(0)) << "no key to remove";
+    const struct {
+        bool present;
+        std::string text;
+        int status;
+        std::string stored;
+    } cases[] = {
+        {true, rsa + "\n", 0, rsa},
+        {true, ed + "\r\n", 0, ed},
+        {true, rsa, 0, rsa}, // no line end: the key stays whole
+        {true, "", -2, rsa},
+        {true, "\n", -2, rsa},
+        {true, ssh_key("ssh-dss") + "\n", -2, rsa},
+        {true, "ssh-rsa AAAA\n", -2, rsa},
+        {true, rsa + "\nssh-rsa AAAA\n", -2, rsa},
+        {false, "", -1, rsa},
+    };
+    for (const auto &c : cases) {
+        form_fields form = {{"operation", "text_upload"}};
+        if (c.present)
+            form.push_back({"pubkey", c.text});
+        EXPECT_EQ(body(form), bare(c.status)) << c.text;
+        EXPECT_EQ(config("ssh.key.admin"), c.stored) << c.text;
+    }
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}), has_key);
+    EXPECT_EQ(body({{"operation", "text_upload"}, {"pubkey", ed}}, "sal_sys_sshdPubkey_set:1:14"), bare(14));
+    EXPECT_EQ(body({{"operation", "publickey_del"}}, "sal_sys_sshdPubkey_del:1:14"), bare(14));
+    EXPECT_EQ(body({{"operation", "publickey_del"}}), bare(0));
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}), no_key);
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}, "sal_sys_webUsername_get:1:14"), bare(-1));
+    EXPECT_EQ(state("sim.saves"), "0") << "key operations save nothing";
+}
+
+TEST_F(AccountTest, KeyOperationsNeedALocalWebLogin)
+{
+    sim("state-set", {"sim.web.authType", "1"});
+    unit.write_file("/var/sim/tftp/k.pub", ssh_key("ssh-rsa") + "\n");
+    for (const form_fields &form : std::vector<form_fields>{
+             {{"operation", "text_upload"}, {"pubkey", ssh_key("ssh-rsa")}},
+             {{"operation", "tftp_upload"}, {"address", "192.0.2.1"}, {"filename", "k.pub"}},
+             {{"operation", "publickey_del"}},
+             {{"operation", "user_key_chk"}},
+         })
+        EXPECT_EQ(body(form), bare(-1)) << form[0].second;
+    EXPECT_EQ(config("ssh.key.admin"), "<absent>");
+    EXPECT_EQ(tftp_log(), "");
+}
+
+TEST_F(AccountTest, KeyByTftp)
+{
+    const std::string key = ssh_key("ecdsa-sha2-nistp256");
+    unit.write_file("/var/sim/tftp/key.pub", key + "\r\n");
+    unit.write_file("/var/sim/tftp/bad.pub", "ssh-rsa AAAA\n");
+    unit.write_file("/var/sim/tftp/big.pub", key + std::string(16 * 1024, ' ') + "\n");
+    unit.write_file("/var/sim/tftp/empty.pub", "");
+    // Names that are not a plain base name, and missing values, fetch nothing.
+    for (const std::string &name : {std::string("../key.pub"), std::string("a/key.pub"), std::string("it's"),
+                                    std::string("a\nb"), std::string(65, 'k'), std::string("."), std::string("")})
+        EXPECT_EQ(tftp("192.0.2.1", name), bare(0)) << name;
+    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"address", "192.0.2.1"}}), bare(0));
+    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"filename", "key.pub"}}), bare(0));
+    for (const char *address : {"tftp.example", "192.0.2", "", "192.0.2.1; reboot"})
+        EXPECT_EQ(tftp(address, "key.pub"), with_message("Not a Valid Address", -1)) << address;
+    EXPECT_EQ(tftp_log(), "");
+    EXPECT_EQ(state(BWCTRL_KEY), "<absent>");
+
+    EXPECT_EQ(tftp("2001:db8::1", "key.pub"), bare(0));
+    EXPECT_EQ(config("ssh.key.admin"), key);
+    EXPECT_EQ(tftp_log(), "/usr/bin/tftp\t-g\t-r\tkey.pub\t2001:db8::1\n");
+    EXPECT_EQ(state(BWCTRL_KEY), "1");
+
+    const struct {
+        std::string file, fail, expected;
+    } cases[] = {
+        {"missing.pub", "", with_message("tftp: server error: (1) File not found", -1)},
+        {"bad.pub", "", with_message("Key check error", -2)},
+        {"big.pub", "", with_message("Key check error", -2)},
+        {"empty.pub", "", with_message("Key check error", -2)},
+        {"key.pub", "sal_sys_fileSize_get:1:15", with_message("Open File error", -1)},
+        {"key.pub", "sal_sys_sshdPubkey_set:1:14", with_message("Key set error", 14)},
+    };
+    sim("del", {"ssh.key.admin"});
+    for (const auto &c : cases) {
+        EXPECT_EQ(tftp("192.0.2.1", c.file, c.fail), c.expected) << c.file << " " << c.fail;
+        EXPECT_EQ(state(BWCTRL_KEY), "1") << c.file << ": the queue's control is back on";
+    }
+    EXPECT_EQ(config("ssh.key.admin"), "<absent>");
+    // The control is switched off for the transfer: when switching it back
+    // fails, it stays off; without the CPU port it is not touched.
+    EXPECT_EQ(tftp("192.0.2.1", "key.pub", "rtrpc_rate_portEgrQueueBwCtrlEnable_set:2:5"), bare(0));
+    EXPECT_EQ(state(BWCTRL_KEY), "0");
+    sim("state-del", {BWCTRL_KEY});
+    EXPECT_EQ(tftp("192.0.2.1", "key.pub", "rtrpc_port_cpuPortId_get:1:5"), bare(0));
+    EXPECT_EQ(state(BWCTRL_KEY), "<absent>");
+
+    // Fetched files go to private folders that are removed; the shared
+    // upload folder is not used.
+    for (const char *folder : {"/tmp", "/data/switch/files"}) {
+        DIR *d = opendir(unit.path(folder).c_str());
+        ASSERT_NE(d, nullptr);
+        while (dirent *e = readdir(d))
+            EXPECT_EQ(std::string(e->d_name).find("key"), std::string::npos) << folder << "/" << e->d_name;
+        closedir(d);
+    }
+    EXPECT_EQ(state("sim.saves"), "0");
+}
+
+} // namespace
