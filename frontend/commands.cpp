@@ -15,7 +15,7 @@
 #include "pages/switching/vlan.h"
 #include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"
-#include "pages/qos/general.h"
+#include "pages/qos_poe/general.h"
 #include "pages/status/dashboard.h"
 #include "pages/system/account.h"
 #include "service/service.h"

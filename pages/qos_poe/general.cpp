@@ -10,7 +10,7 @@
 // The sets other than the DSCP map do not look at the library's results, as
 // the browser expects: they save and answer 0. A failing read ends a "get"
 // with a warning and -1 rather than showing a value that was never read.
-#include "pages/qos/general.h"
+#include "pages/qos_poe/general.h"
 
 #include <jansson.h>
 
