@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/json.h"
 #include "frontend/messages.h"
 #include "frontend/request.h"
 #include "platform/masks.h"
@@ -145,6 +146,14 @@ std::string port_list_text(const sys_logic_portmask_t &mask)
     if (sys_port_lPortmask2uStr(&mask, 2, 0, buf) != 0)
         return {};
     return bounded_text(buf, sizeof buf);
+}
+
+json_t *port_name_array(uint32_t first, uint32_t last)
+{
+    json_t *names = json_array();
+    for (uint32_t port = first; port < last; ++port)
+        json_array_append_new(names, json_string_lossy(port_name(port)));
+    return names;
 }
 
 std::string vlan_list_text(const sys_vlanmask_t &mask)

@@ -54,6 +54,9 @@ std::string port_name(uint32_t port);
 // The user port list text of a mask (sys_port_lPortmask2uStr, form 2); ""
 // when it cannot be printed.
 std::string port_list_text(const sys_logic_portmask_t &mask);
+// The user port strings of logical ports first to last - 1: the "ports"
+// array of the port pages.
+json_t *port_name_array(uint32_t first, uint32_t last);
 // The VLAN list text of a mask.
 std::string vlan_list_text(const sys_vlanmask_t &mask);
 // A text from the library, read from a buffer of `size` bytes that may lack

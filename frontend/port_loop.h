@@ -11,6 +11,7 @@
 #include "frontend/messages.h"
 #include "frontend/status.h"
 #include "platform/port.h"
+#include "platform/trunk.h"
 
 // Calls apply(port, title) for each port in order. `apply` returns 0 or the
 // failing call's result code and names the failing step in `title`; each
@@ -69,4 +70,30 @@ inline int32_t port_link_read(uint32_t port, port_link &out, const char *&title)
         return rc;
     out.duplex_now = live.duplex;
     return SYS_ERR_OK;
+}
+
+// A link-aggregation group's configured members, the active ones and the
+// others (standing by).
+struct lag_members {
+    sys_logic_portmask_t members{};
+    sys_logic_portmask_t active{};
+    sys_logic_portmask_t standby{};
+};
+
+// Reads them for group `trunk`: 0, or -1 with "warning|member_get|<text>" or
+// "warning|activeMember_get|<text>".
+inline int lag_members_read(json_t *msgs, uint32_t trunk, lag_members &out)
+{
+    out = lag_members{};
+    if (int32_t rc = sal_trunk_member_get(trunk, &out.members)) {
+        fail_warning(msgs, "member_get", rc);
+        return STATUS_FAILED;
+    }
+    if (int32_t rc = sal_trunk_activeMember_get(trunk, &out.active)) {
+        fail_warning(msgs, "activeMember_get", rc);
+        return STATUS_FAILED;
+    }
+    for (int w = 0; w < SYS_PORTMASK_WORDS; ++w)
+        out.standby.bits[w] = out.members.bits[w] & ~out.active.bits[w];
+    return STATUS_OK;
 }

@@ -22,6 +22,7 @@
 #include "frontend/frame.h"
 #include "frontend/json.h"
 #include "frontend/messages.h"
+#include "frontend/port_loop.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "platform/platform.h"
@@ -35,8 +36,7 @@ constexpr char kInvalidDscpList[] = "Invalid DSCP List";
 constexpr char kInvalidQueue[] = "Invalid Queue";
 constexpr char kInvalidDscp[] = "Invalid DSCP";
 constexpr char kSetDscpQueue[] = "Set DSCP Queue";
-// The titles of the group reads; the description read shares the second.
-constexpr char kMemberGet[] = "member_get";
+// The title of a failing group description read.
 constexpr char kActiveMemberGet[] = "activeMember_get";
 
 constexpr uint32_t kQueues = SYS_QOS_QUEUE_NUM;
@@ -116,12 +116,7 @@ std::string form_name(const char *prefix, uint32_t index)
 // The user port list of the physical ports of `mask`; "" when it has none.
 std::string physical_list(const sys_logic_portmask_t &mask, uint32_t physical)
 {
-    if (sys_util_bitmaskIsClear_ret(mask.bits, 0, physical))
-        return {};
-    char buf[SYS_PORTLIST_STR_LEN] = {};
-    if (sys_port_lPortmask2uStr(&mask, 2, 0, buf) != SYS_ERR_OK)
-        return {};
-    return bounded_text(buf, sizeof buf);
+    return sys_util_bitmaskIsClear_ret(mask.bits, 0, physical) ? std::string() : port_list_text(mask);
 }
 
 // ---- Operation functions ---------------------------------------------------
@@ -189,13 +184,9 @@ int lag_entries(json_t *result, json_t *msgs, uint32_t count)
     const uint32_t first = count - SYS_TRUNK_NUM;
     json_ref lags(json_array());
     for (uint32_t g = 0; g < SYS_TRUNK_NUM; ++g) {
-        sys_logic_portmask_t members{}, active{}, standby{};
-        if (int32_t rc = sal_trunk_member_get(g, &members))
-            return read_failed(msgs, kMemberGet, rc);
-        if (int32_t rc = sal_trunk_activeMember_get(g, &active))
-            return read_failed(msgs, kActiveMemberGet, rc);
-        for (int w = 0; w < SYS_PORTMASK_WORDS; ++w)
-            standby.bits[w] = members.bits[w] & ~active.bits[w];
+        lag_members group;
+        if (int status = lag_members_read(msgs, g, group))
+            return status;
         // The full description buffer: 32 characters and the end.
         char desc[SYS_PORT_DESCP_LEN] = {};
         if (int32_t rc = sal_port_descp_get(first + g, desc))
@@ -203,8 +194,8 @@ int lag_entries(json_t *result, json_t *msgs, uint32_t count)
         json_ref entry(json_object());
         json_object_set_new(entry.get(), "port", json_string_lossy(port_name(first + g)));
         json_object_set_new(entry.get(), "description", json_string_lossy(bounded_text(desc, sizeof desc)));
-        json_object_set_new(entry.get(), "active", json_string_lossy(physical_list(active, first)));
-        json_object_set_new(entry.get(), "standby", json_string_lossy(physical_list(standby, first)));
+        json_object_set_new(entry.get(), "active", json_string_lossy(physical_list(group.active, first)));
+        json_object_set_new(entry.get(), "standby", json_string_lossy(physical_list(group.standby, first)));
         json_array_append_new(lags.get(), entry.release());
     }
     json_object_set_new(result, "lag", lags.release());
@@ -215,15 +206,12 @@ int port_settings_get(json_t *result, json_t *msgs)
 {
     const uint32_t count = sys_logic_port_num_ret();
     json_ref list(json_array());
-    json_ref names(json_array());
-    for (uint32_t port = 0; port < count; ++port) {
+    for (uint32_t port = 0; port < count; ++port)
         if (int status = port_entry(list.get(), msgs, port))
             return status;
-        json_array_append_new(names.get(), json_string_lossy(port_name(port)));
-    }
     if (json_array_size(list.get()) > 0)
         json_object_set_new(result, "status", list.release());
-    json_object_set_new(result, "ports", names.release());
+    json_object_set_new(result, "ports", port_name_array(0, count));
     return lag_entries(result, msgs, count);
 }
 

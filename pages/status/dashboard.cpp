@@ -178,11 +178,9 @@ json_t *ip_conflicts(uint32_t logical_ports)
             any = any || ports.bits[w] != 0;
         if (!any)
             continue;
-        char illegal[SYS_PORTLIST_STR_LEN] = {};
-        sys_port_lPortmask2uStr(&ports, 2, 0, illegal);
         json_t *o = json_object();
         set_text(o, "legal_port", port_name(entry.port).c_str());
-        set_text(o, "illegal_port", bounded_text(illegal, sizeof illegal).c_str());
+        set_text(o, "illegal_port", port_list_text(ports).c_str());
         json_array_append_new(list, o);
     }
     return list;

@@ -66,15 +66,6 @@ std::string algo_name(uint32_t algo)
     return {};
 }
 
-// "ports": the user port strings of logical ports first to last - 1.
-void set_port_names(json_t *result, uint32_t first, uint32_t last)
-{
-    json_ref names(json_array());
-    for (uint32_t port = first; port < last; ++port)
-        json_array_append_new(names.get(), json_string_lossy(port_name(port)));
-    json_object_set_new(result, "ports", names.release());
-}
-
 void set_int(json_t *o, const char *key, long long n) { json_object_set_new(o, key, json_integer(n)); }
 
 std::string description_of(uint32_t port, int32_t &rc)
@@ -178,7 +169,7 @@ int32_t lag_port_entry(uint32_t port, json_t *list, const char *&title)
 int get_lag_ports(json_t *result, json_t *msgs)
 {
     const uint32_t count = sys_logic_port_num_ret();
-    set_port_names(result, first_lag(), count);
+    json_object_set_new(result, "ports", port_name_array(first_lag(), count));
     json_ref list(json_array());
     for (uint32_t port = first_lag(); port < count; ++port) {
         const char *title = "";
@@ -239,22 +230,9 @@ int set_lag_ports(json_t *, json_t *msgs)
 int lag_status_entry(uint32_t trunk, json_t *list, json_t *msgs)
 {
     const uint32_t port = first_lag() + trunk;
-    sys_logic_portmask_t members, active, standby;
-    portmask_clear(members);
-    portmask_clear(active);
-    if (int32_t rc = sal_trunk_member_get(trunk, &members)) {
-        fail_warning(msgs, "member_get", rc);
-        return STATUS_FAILED;
-    }
-    if (int32_t rc = sal_trunk_activeMember_get(trunk, &active)) {
-        fail_warning(msgs, "activeMember_get", rc);
-        return STATUS_FAILED;
-    }
-    bool empty = true;
-    for (int w = 0; w < SYS_PORTMASK_WORDS; ++w) {
-        standby.bits[w] = members.bits[w] & ~active.bits[w];
-        empty = empty && members.bits[w] == 0;
-    }
+    lag_members group;
+    if (int status = lag_members_read(msgs, trunk, group))
+        return status;
     int32_t rc = SYS_ERR_OK;
     std::string desc = description_of(port, rc);
     if (rc) {
@@ -275,7 +253,7 @@ int lag_status_entry(uint32_t trunk, json_t *list, json_t *msgs)
                              : role == SYS_TRUNK_ROLE_LACP ? LAG_TYPE_LACP
                                                            : LAG_TYPE_NONE);
     set_int(o.get(), "port_type", media != 0 ? 1 : 0);
-    if (empty) {
+    if (sys_util_bitmaskIsClear_ret(group.members.bits, 0, first_lag())) {
         set_int(o.get(), "port_mask_clear", 1);
     } else {
         uint32_t link = 0;
@@ -285,15 +263,15 @@ int lag_status_entry(uint32_t trunk, json_t *list, json_t *msgs)
         }
         set_int(o.get(), "link_status", link);
     }
-    json_object_set_new(o.get(), "active", json_string_lossy(port_list_text(active)));
-    json_object_set_new(o.get(), "standby", json_string_lossy(port_list_text(standby)));
+    json_object_set_new(o.get(), "active", json_string_lossy(port_list_text(group.active)));
+    json_object_set_new(o.get(), "standby", json_string_lossy(port_list_text(group.standby)));
     json_array_append_new(list, o.release());
     return STATUS_OK;
 }
 
 int get_management(json_t *result, json_t *msgs)
 {
-    set_port_names(result, 0, first_lag());
+    json_object_set_new(result, "ports", port_name_array(0, first_lag()));
     json_ref list(json_array());
     for (uint32_t trunk = 0; trunk < SYS_TRUNK_NUM; ++trunk)
         if (int status = lag_status_entry(trunk, list.get(), msgs))
@@ -314,16 +292,16 @@ int set_management(json_t *, json_t *msgs)
     const uint32_t first = first_lag();
     // A group number past the groups, or a group among the members, changes
     // nothing.
+    const std::vector<uint32_t> members = mask_ports(ports);
     if (trunk >= SYS_TRUNK_NUM)
         return STATUS_BAD_VALUE;
-    for (uint32_t port : mask_ports(ports))
+    for (uint32_t port : members)
         if (port >= first)
             return STATUS_BAD_VALUE;
     const uint32_t lag_port = first + trunk;
-    const bool has_members = sys_util_bitmaskIsClear_ret(ports.bits, 0, first) == 0;
     // A member of another group: refused as the library refuses it, before
     // the description or any binding changes.
-    for (uint32_t port : mask_ports(ports)) {
+    for (uint32_t port : members) {
         const uint32_t group = sys_trunk_portTrunkInfo_ret(port, SYS_TRUNK_INFO_ID);
         if (group < SYS_TRUNK_NUM && group != trunk) {
             fail_warning(msgs, lacp ? "Set LACP Member" : "Set Static Member", SYS_ERR_ENTRY_EXIST);
@@ -335,7 +313,7 @@ int set_management(json_t *, json_t *msgs)
         fail_warning(msgs, "Set Port Description", rc);
         return STATUS_FAILED;
     }
-    if (!has_members) {
+    if (members.empty()) {
         sys_logic_portmask_t own;
         portmask_clear(own);
         portmask_set(own, lag_port);
@@ -413,7 +391,7 @@ int set_lacp(json_t *, json_t *msgs)
 int get_lacp_ports(json_t *result, json_t *msgs)
 {
     const uint32_t physical = first_lag();
-    set_port_names(result, 0, physical);
+    json_object_set_new(result, "ports", port_name_array(0, physical));
     json_ref list(json_array());
     for (uint32_t port = 0; port < physical; ++port) {
         uint32_t priority = 0, timeout = 0;

@@ -294,10 +294,7 @@ int user_get(json_t *result, json_t *msgs)
                 push_text(msgs, kHdmiFail);
                 return STATUS_FAILED;
             }
-            char ports[SYS_PORTLIST_STR_LEN] = {};
-            if (sys_port_lPortmask2uStr(&binding.ports, 2, 0, ports) != SYS_ERR_OK)
-                ports[0] = '\0';
-            json_object_set_new(entry.get(), "bindport", json_string_lossy(bounded_text(ports, sizeof ports)));
+            json_object_set_new(entry.get(), "bindport", json_string_lossy(port_list_text(binding.ports)));
             if (binding.mode == HDMI_MODE_INPUT || binding.mode == HDMI_MODE_PRESET)
                 json_object_set_new(entry.get(), "mode",
                                     json_string(binding.mode == HDMI_MODE_INPUT ? "input" : "preset"));
