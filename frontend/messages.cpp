@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/status.h"
 #include "platform/sal.h"
 
 void push_text(json_t *msgs, const char *text)
@@ -47,4 +48,16 @@ int32_t fail_error(json_t *msgs, const char *title, int32_t rc)
 int32_t fail_warning(json_t *msgs, const char *title, int32_t rc)
 {
     return push_coded(msgs, "warning", title, rc);
+}
+
+int warn_failed(json_t *msgs, const char *title, int32_t rc)
+{
+    push_coded(msgs, "warning", title, rc);
+    return STATUS_FAILED;
+}
+
+int refuse(json_t *msgs, const char *text, int status)
+{
+    push_text(msgs, text);
+    return status;
 }

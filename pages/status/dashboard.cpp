@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/form.h"
 #include "frontend/frame.h"
@@ -20,6 +21,9 @@
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "frontend/utils.h"
+#include "pages/common/json_fields.h"
+#include "pages/common/port_form.h"
+#include "pages/common/ports.h"
 #include "platform/platform.h"
 #include "platform/port.h"
 #include "session/auth.h"
@@ -28,57 +32,30 @@ namespace {
 
 // ---- Fixed messages and field rules ----------------------------------------
 
-constexpr uint32_t POE_PORTS = 24; // PoE data exist for logical ports 0 to 23
-constexpr char POE_FILE[] = "/var/log/poelog.json";
-constexpr char MONITOR_FILE[] = "/tmp/monitor_status.json";
-constexpr char JOBSD_PID_FILE[] = "/var/run/jobsd.pid";
-constexpr size_t FIELD_LEN = 32; // every formatted port value
-constexpr int STATUS_MEDIA_RANGE = 19; // "mt_10G" of 109 or more
+constexpr uint32_t kPoePorts = 24; // PoE data exist for logical ports 0 to 23
+constexpr char kPoeFile[] = "/var/log/poelog.json";
+constexpr char kMonitorFile[] = "/tmp/monitor_status.json";
+constexpr char kJobsdPidFile[] = "/var/run/jobsd.pid";
+constexpr size_t kFieldLen = 32; // every formatted port value
 
-constexpr const char *POE_MODE_TEXT[] = {"Disable", "Auto", "Manual"};
-constexpr const char *POE_ENABLE_TEXT[] = {"Disable", "Enable"};
-constexpr const char *POE_PRIORITY_TEXT[] = {"", "Critical", "High", "Low"};
-enum { POE_PRIORITY_MIN = 1, POE_PRIORITY_MAX = 3 };
-enum { POE_MODE_AUTO = 1, POE_MODE_MANUAL = 2 };
+constexpr const char *kPoeModeText[] = {"Disable", "Auto", "Manual"};
+constexpr const char *kPoeEnableText[] = {"Disable", "Enable"};
+constexpr const char *kPoePriorityText[] = {"", "Critical", "High", "Low"};
+constexpr uint32_t kPoePriorityMin = 1, kPoePriorityMax = 3;
+constexpr uint32_t kPoeModeAuto = 1, kPoeModeManual = 2;
 
-// Speed form codes: "speed" -> {auto flag, speed code}.
-struct speed_row {
-    uint32_t form, autoSpeed, code;
-};
-constexpr speed_row SPEED_ROWS[] = {
-    {0, 1, 4}, {1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 3}, {6, 0, 1}, {7, 0, 2}, {16, 0, 9},
-};
 // "duplex": 0 sets the auto flag, 2 the full flag.
-enum { DUPLEX_FORM_AUTO = 0, DUPLEX_FORM_FULL = 2, DUPLEX_FORM_NONE = 1 };
-// "mt_10G": below 10 as it is, up to 108 the detected type, above refused.
-constexpr int32_t MEDIA_FIXED_LIMIT = 10, MEDIA_FORM_MAX = 108;
-
-// The physical ports are logical 0 to N-9; the last eight are the groups.
-uint32_t physical_ports()
-{
-    uint32_t n = sys_logic_port_num_ret();
-    return n > SYS_TRUNK_NUM ? n - SYS_TRUNK_NUM : 0;
-}
+constexpr uint32_t kDuplexFormAuto = 0, kDuplexFormFull = 2, kDuplexFormNone = 1;
 
 bool poe_file_exists()
 {
-    return access(unit_path(POE_FILE).c_str(), F_OK) == 0;
+    return access(unit_path(kPoeFile).c_str(), F_OK) == 0;
 }
 
-void set_int(json_t *o, const char *key, json_int_t v)
-{
-    json_object_set_new(o, key, json_integer(v));
-}
-
-void set_text(json_t *o, const char *key, const char *text)
-{
-    json_object_set_new(o, key, json_string_lossy(text));
-}
-
-// A formatted value in a buffer of FIELD_LEN bytes.
+// A formatted value in a buffer of kFieldLen bytes.
 __attribute__((format(printf, 3, 4))) void set_field(json_t *o, const char *key, const char *format, ...)
 {
-    char buf[FIELD_LEN] = {};
+    char buf[kFieldLen] = {};
     va_list args;
     va_start(args, format);
     std::vsnprintf(buf, sizeof buf, format, args);
@@ -86,19 +63,10 @@ __attribute__((format(printf, 3, 4))) void set_field(json_t *o, const char *key,
     set_text(o, key, buf);
 }
 
-// An entry of a name table, or nullptr outside it.
-template <size_t N>
-const char *name_of(const char *const (&table)[N], uint32_t v)
-{
-    return v < N && *table[v] ? table[v] : nullptr;
-}
-
 bool board_has_10g_media(uint32_t port)
 {
     sys_board_port_conf_t conf = {};
-    int32_t rc = sal_sys_boardPortConf_get(port, &conf);
-    bool filled = rc == SYS_ERR_OK || rc == SYS_ERR_BOARD_PORT_COMBO || rc == SYS_ERR_BOARD_PORT_NO_PHY;
-    return filled && conf.media10g == 1;
+    return board_port_conf_read(port, conf) == SYS_ERR_OK && conf.media10g == 1;
 }
 
 // The job daemon picks up changed port power settings when it starts again.
@@ -107,7 +75,7 @@ bool board_has_10g_media(uint32_t port)
 void restart_job_daemon()
 {
     std::string text;
-    if (read_whole_file(unit_path(JOBSD_PID_FILE), text)) {
+    if (read_whole_file(unit_path(kJobsdPidFile), text)) {
         long pid = std::strtol(text.c_str(), nullptr, 10);
         std::string cmdline;
         if (pid > 1 && read_whole_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline)) {
@@ -125,14 +93,16 @@ void restart_job_daemon()
     spawn_detached({"/usr/sbin/jobsd"});
 }
 
-// ---- dashboard_portstatus ----------------------------------------------------
+// ---- Operation functions ---------------------------------------------------
+
+// "dashboard_portstatus"
 
 int portstatus_init(json_t *result, json_t *msgs)
 {
-    set_int(result, "poeNum", POE_PORTS);
+    set_int(result, "poeNum", kPoePorts);
     set_int(result, "poeBudget", fds_sys_get_power_budget());
     json_ref enable(json_array());
-    for (uint32_t port = 0; port < physical_ports(); ++port) {
+    for (uint32_t port = 0; port < physical_port_count(); ++port) {
         uint32_t state = 0;
         if (int32_t rc = sal_port_enable_get(port, &state))
             return rc;
@@ -143,26 +113,23 @@ int portstatus_init(json_t *result, json_t *msgs)
     for (uint32_t t = 0; t < SYS_TRUNK_NUM; ++t) {
         sys_logic_portmask_t members;
         portmask_clear(members);
-        if (int32_t rc = sal_trunk_member_get(t, &members)) {
-            fail_warning(msgs, "member_get", rc);
-            return STATUS_FAILED;
-        }
-        json_t *list = json_null();
-        for (uint32_t port : mask_ports(members)) {
-            if (json_is_null(list))
-                list = json_array();
-            json_array_append_new(list, json_integer(port));
-        }
-        json_array_append_new(lag.get(), list);
+        if (int32_t rc = sal_trunk_member_get(t, &members))
+            return warn_failed(msgs, "member_get", rc);
+        // A group without members is null.
+        const std::vector<uint32_t> ports = mask_ports(members);
+        json_ref list(ports.empty() ? json_null() : json_array());
+        for (uint32_t port : ports)
+            json_array_append_new(list.get(), json_integer(port));
+        json_array_append_new(lag.get(), list.release());
     }
     json_object_set_new(result, "lag", lag.release());
     return STATUS_OK;
 }
 
 // The switch-wide IP conflicts, one object per binding entry in conflict.
-json_t *ip_conflicts(uint32_t logical_ports)
+json_ref ip_conflicts(uint32_t logical_ports)
 {
-    json_t *list = json_array();
+    json_ref list(json_array());
     const uint32_t words = (logical_ports + 31) / 32;
     const uint32_t entries = sys_isg_bindingMaxEntryNum_ret();
     for (uint32_t index = 0; index < entries; ++index) {
@@ -178,10 +145,10 @@ json_t *ip_conflicts(uint32_t logical_ports)
             any = any || ports.bits[w] != 0;
         if (!any)
             continue;
-        json_t *o = json_object();
-        set_text(o, "legal_port", port_name(entry.port).c_str());
-        set_text(o, "illegal_port", port_list_text(ports).c_str());
-        json_array_append_new(list, o);
+        json_ref o(json_object());
+        set_text(o.get(), "legal_port", port_name(entry.port));
+        set_text(o.get(), "illegal_port", port_list_text(ports));
+        json_array_append_new(list.get(), o.release());
     }
     return list;
 }
@@ -219,24 +186,24 @@ bool add_module(json_t *o, uint32_t port)
 int portstatus_get(json_t *result, json_t *)
 {
     const uint32_t n = sys_logic_port_num_ret();
-    const uint32_t physical = physical_ports();
+    const uint32_t physical = physical_port_count();
 
     const bool poe = poe_file_exists();
-    json_ref poe_state(poe ? json_load(POE_FILE) : nullptr);
+    json_ref poe_state(poe ? json_load(kPoeFile) : nullptr);
     json_t *poe_ports = json_object_get(poe_state.get(), "port");
     json_t *poe_power = json_object_get(poe_state.get(), "portpow");
     if (json_t *consume = json_object_get(poe_state.get(), "consume"))
         json_object_set(result, "consume", consume);
 
-    if (json_ref monitor{json_load(MONITOR_FILE)}) {
-        json_t *hw = json_object();
+    if (json_ref monitor{json_load(kMonitorFile)}) {
+        json_ref hw(json_object());
         const char *key;
         json_t *value;
         json_object_foreach(monitor.get(), key, value)
         {
-            json_object_set(hw, key, value);
+            json_object_set(hw.get(), key, value);
         }
-        json_object_set_new(result, "hw_status", hw);
+        json_object_set_new(result, "hw_status", hw.release());
     }
 
     sys_logic_portmask_t conflict, errdisabled, blocked;
@@ -244,7 +211,7 @@ int portstatus_get(json_t *result, json_t *)
     portmask_clear(errdisabled);
     portmask_clear(blocked);
     sal_ICP_conflict_get(0, &conflict);
-    json_object_set_new(result, "conflicts", ip_conflicts(n));
+    json_object_set_new(result, "conflicts", ip_conflicts(n).release());
     for (uint32_t port = 0; port < n; ++port) {
         uint32_t flag = 0;
         if (sal_port_errDisable_get(port, &flag) == SYS_ERR_OK && flag)
@@ -271,14 +238,14 @@ int portstatus_get(json_t *result, json_t *)
         sal_port_linkStatus_get(port, &link);
         sal_port_cctv_get(port, &cctv);
         sal_port_speedDuplex_get(port, &live);
-        set_text(o.get(), "name", port_name(port).c_str());
+        set_text(o.get(), "name", port_name(port));
         set_int(o.get(), "link_status", link);
         set_int(o.get(), "cctv", cctv);
         set_int(o.get(), "speed", live.speed);
-        char descp[SYS_PORT_DESCP_LEN] = {};
-        if (int32_t rc = sal_port_descp_get(port, descp))
+        std::string desc;
+        if (int32_t rc = port_description_get(port, desc))
             return rc;
-        set_text(o.get(), "description", bounded_text(descp, sizeof descp).c_str());
+        set_text(o.get(), "description", desc);
         sal_port_linkMedia_get(port, &media);
         set_int(o.get(), "sfp_link_status", media);
         uint32_t kind = sys_port_lPortMedia_ret(port);
@@ -286,7 +253,7 @@ int portstatus_get(json_t *result, json_t *)
             status = STATUS_FAILED;
             continue;
         }
-        if (poe && port < POE_PORTS) {
+        if (poe && port < kPoePorts) {
             // A file that does not parse reports every port as on (0); a
             // parsed one without port states reports 8.
             json_int_t state = !poe_state || poe_ports ? json_integer_value(json_array_get(poe_ports, port)) : 8;
@@ -302,19 +269,19 @@ int portstatus_get(json_t *result, json_t *)
     return status;
 }
 
-// ---- dashboard_portsetting ---------------------------------------------------
+// "dashboard_portsetting"
 
 int portsetting_get(json_t *result, json_t *)
 {
     uint32_t port = 0;
     if (!form_port_number("port", port))
         return STATUS_FAILED;
-    set_text(result, "name", port_name(port).c_str());
+    set_text(result, "name", port_name(port));
     set_int(result, "idx", port);
-    char descp[SYS_PORT_DESCP_LEN] = {};
-    if (int32_t rc = sal_port_descp_get(port, descp))
+    std::string desc;
+    if (int32_t rc = port_description_get(port, desc))
         return rc;
-    set_text(result, "description", bounded_text(descp, sizeof descp).c_str());
+    set_text(result, "description", desc);
     uint32_t enable = 0, cctv = 0, link = 0;
     if (int32_t rc = sal_port_enable_get(port, &enable))
         return rc;
@@ -355,17 +322,17 @@ int portsetting_get(json_t *result, json_t *)
     }
     uint32_t mode = 0;
     if (cfg_poe_mode_get(&mode) == SYS_ERR_OK)
-        if (const char *text = name_of(POE_MODE_TEXT, mode))
+        if (const char *text = name_of(kPoeModeText, mode))
             set_text(result, "poe_mode", text);
-    if (port >= POE_PORTS)
+    if (port >= kPoePorts)
         return STATUS_OK;
     uint32_t on = 0, priority = 0;
     int32_t limit = 0;
     if (cfg_poe_port_enable_get(port, &on) == SYS_ERR_OK)
-        if (const char *text = name_of(POE_ENABLE_TEXT, on))
+        if (const char *text = name_of(kPoeEnableText, on))
             set_text(result, "poe_enable", text);
     if (cfg_poe_port_priority_get(port, &priority) == SYS_ERR_OK)
-        if (const char *text = name_of(POE_PRIORITY_TEXT, priority))
+        if (const char *text = name_of(kPoePriorityText, priority))
             set_text(result, "priority", text);
     if (cfg_poe_port_power_limit_get(port, &limit) == SYS_ERR_OK)
         set_int(result, "power_limit", limit);
@@ -384,7 +351,7 @@ bool poe_form_valid(const poe_form &f)
 {
     const int32_t budget = fds_sys_get_power_budget();
     return (!f.has_enable || f.enable <= 1) &&
-           (!f.has_priority || (f.priority >= POE_PRIORITY_MIN && f.priority <= POE_PRIORITY_MAX)) &&
+           (!f.has_priority || (f.priority >= kPoePriorityMin && f.priority <= kPoePriorityMax)) &&
            (!f.has_limit || (budget >= 0 && f.limit <= uint32_t(budget)));
 }
 
@@ -400,7 +367,7 @@ void apply_poe(uint32_t port, const poe_form &f)
         cfg_poe_port_priority_set(port, f.priority);
     if (f.has_limit)
         cfg_poe_port_power_limit_set(port, int32_t(f.limit));
-    if (mode != POE_MODE_AUTO && mode != POE_MODE_MANUAL)
+    if (mode != kPoeModeAuto && mode != kPoeModeManual)
         return;
     // A value not given is the configured one.
     uint32_t enable = 0, priority = 0;
@@ -410,7 +377,7 @@ void apply_poe(uint32_t port, const poe_form &f)
     cfg_poe_port_power_limit_get(port, &limit);
     const std::string args[] = {std::to_string(port), std::to_string(enable), std::to_string(priority),
                                 std::to_string(limit)};
-    if (mode == POE_MODE_AUTO)
+    if (mode == kPoeModeAuto)
         run_program({"/usr/sbin/quelpoe", "3", args[0].c_str(), args[1].c_str(), args[2].c_str()});
     else
         run_program({"/usr/sbin/quelpoe", "3", args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str()});
@@ -428,23 +395,16 @@ int portsetting_set(json_t *, json_t *msgs)
     const uint32_t state = form_on("state");
     const uint32_t cctv = form_on("cctv");
     const bool keep_link = form_on("lastsetting");
-    const uint32_t speed_form = form_ul("speed", UINT32_MAX);
-    speed_row speed = {speed_form, 0, 0};
-    for (const speed_row &row : SPEED_ROWS)
-        if (row.form == speed_form)
-            speed = row;
-    const uint32_t duplex = form_ul("duplex", DUPLEX_FORM_NONE);
+    // Absent: no speed of the table.
+    const speed_args speed = speed_of_form(form_ul("speed", UINT32_MAX));
+    const uint32_t duplex = form_ul("duplex", kDuplexFormNone);
     const uint32_t flow = form_on("flowControl");
     const bool has_media = board_has_10g_media(port);
     int32_t media = PORT_10G_MEDIA_AUTO;
-    if (has_media) {
-        media = int32_t(form_ul("mt_10G", PORT_10G_MEDIA_AUTO));
-        if (media > MEDIA_FORM_MAX)
-            return STATUS_MEDIA_RANGE;
-        if (media >= MEDIA_FIXED_LIMIT)
-            media = PORT_10G_MEDIA_AUTO;
-    }
-    const bool poe = poe_file_exists() && port < POE_PORTS;
+    if (has_media)
+        if (int status = form_media10g(PORT_10G_MEDIA_AUTO, media))
+            return status;
+    const bool poe = poe_file_exists() && port < kPoePorts;
     poe_form pf = {form_value("poeEnable") != nullptr, form_value("poePriority") != nullptr,
                    form_value("poePowerLimit") != nullptr, form_ul("poeEnable"), form_ul("poePriority"),
                    form_ul("poePowerLimit")};
@@ -458,9 +418,9 @@ int portsetting_set(json_t *, json_t *msgs)
     if (int32_t rc = sal_port_cctv_set(port, cctv))
         return fail_error(msgs, "port_cctv_set", rc);
     if (!keep_link && !cctv) {
-        if (int32_t rc = sal_port_speed_set(port, speed.autoSpeed, speed.code))
+        if (int32_t rc = sal_port_speed_set(port, speed.autoSpeed, speed.speed))
             return fail_error(msgs, "port_speed_set", rc);
-        if (int32_t rc = sal_port_duplex_set(port, duplex == DUPLEX_FORM_AUTO, duplex == DUPLEX_FORM_FULL))
+        if (int32_t rc = sal_port_duplex_set(port, duplex == kDuplexFormAuto, duplex == kDuplexFormFull))
             return fail_error(msgs, "port_duplex_set", rc);
         if (int32_t rc = sal_port_flowCtrl_set(port, flow))
             return fail_error(msgs, "port_flowCtrl_set", rc);
@@ -487,13 +447,13 @@ int portsetting_unlock(json_t *, json_t *msgs)
     return STATUS_OK;
 }
 
-// ---- system_profile ------------------------------------------------------------
+// "system_profile"
 
 struct profile_text {
     const char *field, *title;
     int32_t (*set)(const char *);
 };
-constexpr profile_text PROFILE_TEXTS[] = {
+constexpr profile_text kProfileTexts[] = {
     {"systemName", "sys_systemName_set", sal_sys_systemName_set},
     {"location", "sys_systemLocation_set", sal_sys_systemLocation_set},
     {"contact", "sys_systemContact_set", sal_sys_systemContact_set},
@@ -502,35 +462,35 @@ constexpr profile_text PROFILE_TEXTS[] = {
 int profile_set(json_t *, json_t *msgs)
 {
     // Every text is checked before any is stored; a missing one stays as it is.
-    for (const profile_text &t : PROFILE_TEXTS)
+    for (const profile_text &t : kProfileTexts)
         if (const char *text = form_value(t.field); text && sal_util_string_chk(text, 0, 0, 1))
             return fail_error(msgs, "Invalid String", STATUS_FAILED);
-    for (const profile_text &t : PROFILE_TEXTS)
+    for (const profile_text &t : kProfileTexts)
         if (const char *text = form_value(t.field))
             if (int32_t rc = t.set(text))
                 return fail_error(msgs, t.title, rc);
     return save_config();
 }
 
-// ---- Operation tables ----------------------------------------------------------
+// ---- Operation tables ------------------------------------------------------
 
-constexpr page_op PORTSTATUS_OPS[] = {
+constexpr page_op kPortstatusOps[] = {
     {"init", portstatus_init, LEVEL_USER},
     {"get", portstatus_get, LEVEL_USER},
 };
-constexpr page_op PORTSETTING_OPS[] = {
+constexpr page_op kPortsettingOps[] = {
     {"get", portsetting_get, LEVEL_ADMIN},
     {"set", portsetting_set, LEVEL_ADMIN},
     {"unlock", portsetting_unlock, LEVEL_ADMIN},
 };
-constexpr page_op PROFILE_OPS[] = {
+constexpr page_op kProfileOps[] = {
     {"set", profile_set, LEVEL_ADMIN},
 };
 
 } // namespace
 
-// ---- Handlers --------------------------------------------------------------------
+// ---- Handlers --------------------------------------------------------------
 
-int dashboard_portstatus() { return page_frame(PORTSTATUS_OPS, check_authUser); }
-int dashboard_portsetting() { return page_frame(PORTSETTING_OPS, check_authUser); }
-int system_profile() { return page_frame(PROFILE_OPS, check_authUser); }
+int dashboard_portstatus() { return page_frame(kPortstatusOps, check_authUser); }
+int dashboard_portsetting() { return page_frame(kPortsettingOps, check_authUser); }
+int system_profile() { return page_frame(kProfileOps, check_authUser); }

@@ -22,13 +22,15 @@
 #include "frontend/port_loop.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
+#include "pages/common/json_fields.h"
+#include "pages/common/ports.h"
 #include "platform/masks.h"
 #include "platform/platform.h"
 #include "session/auth.h"
 
 namespace {
 
-// ---- Fixed messages and field rules -------------------------------------------
+// ---- Fixed messages and field rules ----------------------------------------
 
 constexpr uint32_t kDefaultSystemPriority = 32768;
 constexpr uint32_t kMaxPriority = 0xffff;
@@ -55,8 +57,6 @@ constexpr lag_speed kSpeedOther = {0, 0, PORT_SPEED_10M, 1};
 // With "speed" 8: the "media_type" values passed as they are; any other is 0.
 constexpr int32_t kMediaTypes[] = {1, 2, 5, 6, 7, 8};
 
-uint32_t first_lag() { return sys_logic_port_num_ret() - SYS_TRUNK_NUM; }
-
 // The name of algorithm `algo`; "" past the table's last named row.
 std::string algo_name(uint32_t algo)
 {
@@ -64,15 +64,6 @@ std::string algo_name(uint32_t algo)
         if (row == algo)
             return bounded_text(text_trunk_algo[row], SYS_TEXT_ROW);
     return {};
-}
-
-void set_int(json_t *o, const char *key, long long n) { json_object_set_new(o, key, json_integer(n)); }
-
-std::string description_of(uint32_t port, int32_t &rc)
-{
-    char desc[SYS_PORT_DESCP_LEN] = {};
-    rc = sal_port_descp_get(port, desc);
-    return bounded_text(desc, sizeof desc);
 }
 
 // Deletes the IP source guard bindings in use whose port is in `ports`,
@@ -93,65 +84,51 @@ int32_t drop_bindings(json_t *msgs, const sys_logic_portmask_t &ports)
     return SYS_ERR_OK;
 }
 
-// ---- Operation functions ----------------------------------------------------
+// ---- Operation functions ---------------------------------------------------
 
-int get_hash(json_t *result, json_t *msgs)
+int lag_setting_get(json_t *result, json_t *msgs)
 {
     uint32_t algo = 0;
-    if (int32_t rc = sal_trunk_hashAlgo_get(&algo)) {
-        fail_warning(msgs, "hashAlgo_get", rc);
-        return STATUS_FAILED;
-    }
-    json_object_set_new(result, "hash_alg", json_string_lossy(algo_name(algo)));
+    if (int32_t rc = sal_trunk_hashAlgo_get(&algo))
+        return warn_failed(msgs, "hashAlgo_get", rc);
+    set_text(result, "hash_alg", algo_name(algo));
     return STATUS_OK;
 }
 
-int set_hash(json_t *, json_t *msgs)
+int lag_setting_set(json_t *, json_t *msgs)
 {
     if (form_value("hashAlg"))
-        if (int32_t rc = sal_trunk_hashAlgo_set(form_ul("hashAlg"))) {
-            fail_warning(msgs, "hashAlgo_set", rc);
-            return STATUS_FAILED;
-        }
+        if (int32_t rc = sal_trunk_hashAlgo_set(form_ul("hashAlg")))
+            return warn_failed(msgs, "hashAlgo_set", rc);
     return save_config();
 }
 
-// One group port of the port page; 0 or the failing call's code with the
-// title of its message in `title` ("" for none).
-int32_t lag_port_entry(uint32_t port, json_t *list, const char *&title)
+// One group port of the port page, read through `step`; a failing
+// description read is recorded under the title "" (no message).
+void lag_port_entry(uint32_t port, json_t *list, step_recorder &step)
 {
     json_ref o(json_object());
-    json_object_set_new(o.get(), "port", json_string_lossy(port_name(port)));
-    int32_t rc = SYS_ERR_OK;
-    std::string desc = description_of(port, rc);
-    if (rc) {
-        title = "";
-        return rc;
-    }
-    json_object_set_new(o.get(), "description", json_string_lossy(desc));
+    set_text(o.get(), "port", port_name(port));
+    std::string desc;
+    if (!step("", port_description_get(port, desc)))
+        return;
+    set_text(o.get(), "description", desc);
     if (sys_trunk_portRole_ret(port) != SYS_TRUNK_ROLE_EMPTY) {
         sys_logic_portmask_t members;
         portmask_clear(members);
-        title = "trunk_member_get";
-        if ((rc = sal_trunk_member_get(sys_trunk_portTrunkInfo_ret(port, SYS_TRUNK_INFO_ID), &members)))
-            return rc;
+        if (!step("trunk_member_get",
+                  sal_trunk_member_get(sys_trunk_portTrunkInfo_ret(port, SYS_TRUNK_INFO_ID), &members)))
+            return;
         std::vector<uint32_t> ports = mask_ports(members);
         set_int(o.get(), "type", ports.empty() ? 0 : sys_port_lPort2Type_ret(ports.front()));
     }
     uint32_t enable = 0, fc_config = 0, fc_status = 0;
     int32_t media = 0;
     port_link link;
-    title = "port_enable_get";
-    if ((rc = sal_port_enable_get(port, &enable)))
-        return rc;
-    if ((rc = port_link_read(port, link, title)))
-        return rc;
-    title = "port_10g_media_get";
-    if ((rc = sal_port_10gMedia_get(port, &media)))
-        return rc;
-    title = "port_flowCtrl_get";
-    if ((rc = sal_port_flowCtrl_get(port, &fc_config, &fc_status)))
-        return rc;
+    if (!step("port_enable_get", sal_port_enable_get(port, &enable)) || !port_link_read(port, link, step) ||
+        !step("port_10g_media_get", sal_port_10gMedia_get(port, &media)) ||
+        !step("port_flowCtrl_get", sal_port_flowCtrl_get(port, &fc_config, &fc_status)))
+        return;
     set_int(o.get(), "enable", enable);
     set_int(o.get(), "link_status", link.link);
     set_int(o.get(), "auto_speed", link.speed.autoSpeed);
@@ -163,28 +140,27 @@ int32_t lag_port_entry(uint32_t port, json_t *list, const char *&title)
     set_int(o.get(), "flow_control_config", fc_config);
     set_int(o.get(), "flow_control_status", fc_status);
     json_array_append_new(list, o.release());
-    return SYS_ERR_OK;
 }
 
-int get_lag_ports(json_t *result, json_t *msgs)
+int lag_port_get(json_t *result, json_t *msgs)
 {
     const uint32_t count = sys_logic_port_num_ret();
-    json_object_set_new(result, "ports", port_name_array(first_lag(), count));
+    json_object_set_new(result, "ports", port_name_array(physical_port_count(), count));
     json_ref list(json_array());
-    for (uint32_t port = first_lag(); port < count; ++port) {
-        const char *title = "";
-        if (int32_t rc = lag_port_entry(port, list.get(), title)) {
-            if (!*title)
-                return rc; // the description read: the library's code, no message
-            fail_warning(msgs, title, rc);
-            return STATUS_FAILED;
+    for (uint32_t port = physical_port_count(); port < count; ++port) {
+        step_recorder step;
+        lag_port_entry(port, list.get(), step);
+        if (step.failed()) {
+            if (!*step.title())
+                return step.rc(); // the description read: the library's code, no message
+            return warn_failed(msgs, step.title(), step.rc());
         }
     }
     json_object_set_new(result, "status", list.release());
     return STATUS_OK;
 }
 
-int set_lag_ports(json_t *, json_t *msgs)
+int lag_port_set(json_t *, json_t *msgs)
 {
     sys_logic_portmask_t ports;
     if (form_port_list(msgs, "ports", ports) != 0)
@@ -205,73 +181,61 @@ int set_lag_ports(json_t *, json_t *msgs)
             if (uint32_t(type) == wanted)
                 media = type;
     }
-    return per_port_loop(msgs, mask_ports(ports), [&](uint32_t port, const char *&title) -> int32_t {
-        title = "port_enable_set";
-        if (int32_t rc = sal_port_enable_set(port, enable))
-            return rc;
+    return per_port_loop(msgs, mask_ports(ports), [&](uint32_t port, step_recorder &step) {
+        if (!step("port_enable_set", sal_port_enable_set(port, enable)))
+            return;
         if (s.speed == PORT_SPEED_10G) {
-            title = "port_10g_media_set";
-            if (int32_t rc = sal_port_10gMedia_set(port, media))
-                return rc;
-        } else {
-            title = "port_speed_set";
-            if (int32_t rc = sal_port_speed_set(port, s.autoSpeed, s.speed))
-                return rc;
-            title = "port_duplex_set";
-            if (int32_t rc = sal_port_duplex_set(port, s.autoDuplex, 0))
-                return rc;
+            if (!step("port_10g_media_set", sal_port_10gMedia_set(port, media)))
+                return;
+        } else if (!step("port_speed_set", sal_port_speed_set(port, s.autoSpeed, s.speed)) ||
+                   !step("port_duplex_set", sal_port_duplex_set(port, s.autoDuplex, 0))) {
+            return;
         }
-        title = "port_speed_set";
-        return sal_port_flowCtrl_set(port, flow);
+        // kept: the browser expects this title for a failing flow control
+        step("port_speed_set", sal_port_flowCtrl_set(port, flow));
     });
 }
 
 // One group of the management page.
 int lag_status_entry(uint32_t trunk, json_t *list, json_t *msgs)
 {
-    const uint32_t port = first_lag() + trunk;
+    const uint32_t port = lag_port(trunk);
     lag_members group;
     if (int status = lag_members_read(msgs, trunk, group))
         return status;
-    int32_t rc = SYS_ERR_OK;
-    std::string desc = description_of(port, rc);
-    if (rc) {
-        fail_warning(msgs, "activeMember_get", rc);
-        return STATUS_FAILED;
-    }
+    std::string desc;
+    // kept: the browser expects "activeMember_get" for the group port reads
+    if (int32_t rc = port_description_get(port, desc))
+        return warn_failed(msgs, "activeMember_get", rc);
     const uint32_t role = sys_trunk_portRole_ret(port);
     int32_t media = 0;
-    if ((rc = sal_port_10gMedia_get(port, &media))) {
-        fail_warning(msgs, "port_10g_media_get", rc);
-        return STATUS_FAILED;
-    }
+    if (int32_t rc = sal_port_10gMedia_get(port, &media))
+        return warn_failed(msgs, "port_10g_media_get", rc);
     json_ref o(json_object());
-    json_object_set_new(o.get(), "port", json_string_lossy(port_name(port)));
+    set_text(o.get(), "port", port_name(port));
     set_int(o.get(), "port_number", trunk);
-    json_object_set_new(o.get(), "description", json_string_lossy(desc));
+    set_text(o.get(), "description", desc);
     set_int(o.get(), "type", role == SYS_TRUNK_ROLE_STATIC ? LAG_TYPE_STATIC
                              : role == SYS_TRUNK_ROLE_LACP ? LAG_TYPE_LACP
                                                            : LAG_TYPE_NONE);
     set_int(o.get(), "port_type", media != 0 ? 1 : 0);
-    if (sys_util_bitmaskIsClear_ret(group.members.bits, 0, first_lag())) {
+    if (sys_util_bitmaskIsClear_ret(group.members.bits, 0, physical_port_count())) {
         set_int(o.get(), "port_mask_clear", 1);
     } else {
         uint32_t link = 0;
-        if ((rc = sal_port_linkStatus_get(port, &link))) {
-            fail_warning(msgs, "activeMember_get", rc);
-            return STATUS_FAILED;
-        }
+        if (int32_t rc = sal_port_linkStatus_get(port, &link))
+            return warn_failed(msgs, "activeMember_get", rc);
         set_int(o.get(), "link_status", link);
     }
-    json_object_set_new(o.get(), "active", json_string_lossy(port_list_text(group.active)));
-    json_object_set_new(o.get(), "standby", json_string_lossy(port_list_text(group.standby)));
+    set_text(o.get(), "active", port_list_text(group.active));
+    set_text(o.get(), "standby", port_list_text(group.standby));
     json_array_append_new(list, o.release());
     return STATUS_OK;
 }
 
-int get_management(json_t *result, json_t *msgs)
+int management_get(json_t *result, json_t *msgs)
 {
-    json_object_set_new(result, "ports", port_name_array(0, first_lag()));
+    json_object_set_new(result, "ports", port_name_array(0, physical_port_count()));
     json_ref list(json_array());
     for (uint32_t trunk = 0; trunk < SYS_TRUNK_NUM; ++trunk)
         if (int status = lag_status_entry(trunk, list.get(), msgs))
@@ -280,7 +244,7 @@ int get_management(json_t *result, json_t *msgs)
     return STATUS_OK;
 }
 
-int set_management(json_t *, json_t *msgs)
+int management_set(json_t *, json_t *msgs)
 {
     sys_logic_portmask_t ports;
     if (form_port_list(msgs, "ports", ports) != 0)
@@ -289,7 +253,7 @@ int set_management(json_t *, json_t *msgs)
     const bool lacp = form_ul("isLACP") == 1;
     char name[SYS_PORT_DESCP_LEN + 1] = {};
     form_text("editName", name, SYS_PORT_DESCP_LEN); // one byte over: too long a name is refused below
-    const uint32_t first = first_lag();
+    const uint32_t first = physical_port_count();
     // A group number past the groups, or a group among the members, changes
     // nothing.
     const std::vector<uint32_t> members = mask_ports(ports);
@@ -298,82 +262,62 @@ int set_management(json_t *, json_t *msgs)
     for (uint32_t port : members)
         if (port >= first)
             return STATUS_BAD_VALUE;
-    const uint32_t lag_port = first + trunk;
+    const uint32_t group_port = lag_port(trunk);
     // A member of another group: refused as the library refuses it, before
     // the description or any binding changes.
     for (uint32_t port : members) {
         const uint32_t group = sys_trunk_portTrunkInfo_ret(port, SYS_TRUNK_INFO_ID);
-        if (group < SYS_TRUNK_NUM && group != trunk) {
-            fail_warning(msgs, lacp ? "Set LACP Member" : "Set Static Member", SYS_ERR_ENTRY_EXIST);
-            return STATUS_FAILED;
-        }
+        if (group < SYS_TRUNK_NUM && group != trunk)
+            return warn_failed(msgs, lacp ? "Set LACP Member" : "Set Static Member", SYS_ERR_ENTRY_EXIST);
     }
 
-    if (int32_t rc = sal_port_descp_set(lag_port, name)) {
-        fail_warning(msgs, "Set Port Description", rc);
-        return STATUS_FAILED;
-    }
+    if (int32_t rc = sal_port_descp_set(group_port, name))
+        return warn_failed(msgs, "Set Port Description", rc);
     if (members.empty()) {
         sys_logic_portmask_t own;
         portmask_clear(own);
-        portmask_set(own, lag_port);
+        portmask_set(own, group_port);
         if (int32_t rc = drop_bindings(msgs, own))
             return rc;
-        if (int32_t rc = sal_trunk_group_del(trunk)) {
-            fail_warning(msgs, "Del Trunk Group", rc);
-            return STATUS_FAILED;
-        }
+        if (int32_t rc = sal_trunk_group_del(trunk))
+            return warn_failed(msgs, "Del Trunk Group", rc);
         return save_config();
     }
     if (int32_t rc = drop_bindings(msgs, ports))
         return rc;
     sys_logic_portmask_t configured;
     portmask_clear(configured);
-    if (int32_t rc = cfg_trunk_member_get(trunk, &configured)) {
-        fail_warning(msgs, "Get Trunk Member", rc);
-        return STATUS_FAILED;
-    }
+    if (int32_t rc = cfg_trunk_member_get(trunk, &configured))
+        return warn_failed(msgs, "Get Trunk Member", rc);
     const bool had_members = sys_util_bitmaskIsClear_ret(configured.bits, 0, first) == 0;
-    const uint32_t role = sys_trunk_portRole_ret(lag_port);
+    const uint32_t role = sys_trunk_portRole_ret(group_port);
     // A group of the other kind goes first.
     if (had_members && role == (lacp ? SYS_TRUNK_ROLE_STATIC : SYS_TRUNK_ROLE_LACP))
-        if (int32_t rc = sal_trunk_group_del(trunk)) {
-            fail_warning(msgs, "Del Trunk Group", rc);
-            return STATUS_FAILED;
-        }
+        if (int32_t rc = sal_trunk_group_del(trunk))
+            return warn_failed(msgs, "Del Trunk Group", rc);
     if (lacp) {
-        if (int32_t rc = sal_lacp_member_set(trunk, &ports)) {
-            fail_warning(msgs, "Set LACP Member", rc);
-            return STATUS_FAILED;
-        }
-        if (int32_t rc = sal_lacp_activeMode_set(trunk, &ports)) {
-            fail_warning(msgs, "Set LACP Mode", rc);
-            return STATUS_FAILED;
-        }
-    } else if (int32_t rc = sal_trunk_staticMember_set(trunk, &ports)) {
-        fail_warning(msgs, "Set Static Member", rc);
-        return STATUS_FAILED;
-    }
+        if (int32_t rc = sal_lacp_member_set(trunk, &ports))
+            return warn_failed(msgs, "Set LACP Member", rc);
+        if (int32_t rc = sal_lacp_activeMode_set(trunk, &ports))
+            return warn_failed(msgs, "Set LACP Mode", rc);
+    } else if (int32_t rc = sal_trunk_staticMember_set(trunk, &ports))
+        return warn_failed(msgs, "Set Static Member", rc);
     return save_config();
 }
 
-int get_lacp(json_t *result, json_t *msgs)
+int lacp_get(json_t *result, json_t *msgs)
 {
     uint32_t enable = 0, priority = 0;
-    if (int32_t rc = sal_lacp_enable_get(&enable)) {
-        fail_warning(msgs, "lacp_enable_get", rc);
-        return STATUS_FAILED;
-    }
-    if (int32_t rc = sal_lacp_systemPriority_get(&priority)) {
-        fail_warning(msgs, "systemPriority_get", rc);
-        return STATUS_FAILED;
-    }
+    if (int32_t rc = sal_lacp_enable_get(&enable))
+        return warn_failed(msgs, "lacp_enable_get", rc);
+    if (int32_t rc = sal_lacp_systemPriority_get(&priority))
+        return warn_failed(msgs, "systemPriority_get", rc);
     set_int(result, "enable", enable);
     set_int(result, "priority", priority);
     return STATUS_OK;
 }
 
-int set_lacp(json_t *, json_t *msgs)
+int lacp_set(json_t *, json_t *msgs)
 {
     const uint32_t enable = form_ul("enable", 1);
     const uint32_t priority = form_ul("priority", kDefaultSystemPriority);
@@ -388,9 +332,9 @@ int set_lacp(json_t *, json_t *msgs)
     return save_config();
 }
 
-int get_lacp_ports(json_t *result, json_t *msgs)
+int lacp_port_get(json_t *result, json_t *msgs)
 {
-    const uint32_t physical = first_lag();
+    const uint32_t physical = physical_port_count();
     json_object_set_new(result, "ports", port_name_array(0, physical));
     json_ref list(json_array());
     for (uint32_t port = 0; port < physical; ++port) {
@@ -400,7 +344,7 @@ int get_lacp_ports(json_t *result, json_t *msgs)
         if (int32_t rc = sal_lacp_portTimeout_get(port, &timeout))
             return fail_error(msgs, "lacp_portTimeout_get", rc);
         json_ref o(json_object());
-        json_object_set_new(o.get(), "port", json_string_lossy(port_name(port)));
+        set_text(o.get(), "port", port_name(port));
         set_int(o.get(), "priority", priority);
         set_int(o.get(), "timeout", timeout);
         json_array_append_new(list.get(), o.release());
@@ -409,7 +353,7 @@ int get_lacp_ports(json_t *result, json_t *msgs)
     return STATUS_OK;
 }
 
-int set_lacp_ports(json_t *, json_t *msgs)
+int lacp_port_set(json_t *, json_t *msgs)
 {
     sys_logic_portmask_t ports;
     if (form_port_list(msgs, "ports", ports) != 0)
@@ -419,47 +363,48 @@ int set_lacp_ports(json_t *, json_t *msgs)
     // Checked first: a refused timeout must not leave ports half changed.
     if (timeout > kMaxTimeout)
         return STATUS_BAD_VALUE;
-    const uint32_t physical = first_lag();
+    const uint32_t physical = physical_port_count();
     for (uint32_t port : mask_ports(ports)) {
         if (port >= physical)
             continue;
         if (int32_t rc = sal_lacp_portPriority_set(port, priority))
             return fail_error(msgs, "lacp_portPriority_set", rc);
+        // kept: the browser expects the priority's title for the timeout too
         if (int32_t rc = sal_lacp_portTimeout_set(port, timeout))
             return fail_error(msgs, "lacp_portPriority_set", rc);
     }
     return save_config();
 }
 
-// ---- Operation tables ---------------------------------------------------------
+// ---- Operation tables ------------------------------------------------------
 
-constexpr page_op lag_setting_ops[] = {
-    {"get", get_hash, LEVEL_USER},
-    {"set", set_hash, LEVEL_ADMIN},
+constexpr page_op kLagSettingOps[] = {
+    {"get", lag_setting_get, LEVEL_USER},
+    {"set", lag_setting_set, LEVEL_ADMIN},
 };
-constexpr page_op lag_port_ops[] = {
-    {"get", get_lag_ports, LEVEL_USER},
-    {"set", set_lag_ports, LEVEL_ADMIN},
+constexpr page_op kLagPortOps[] = {
+    {"get", lag_port_get, LEVEL_USER},
+    {"set", lag_port_set, LEVEL_ADMIN},
 };
-constexpr page_op management_ops[] = {
-    {"get", get_management, LEVEL_USER},
-    {"set", set_management, LEVEL_ADMIN},
+constexpr page_op kManagementOps[] = {
+    {"get", management_get, LEVEL_USER},
+    {"set", management_set, LEVEL_ADMIN},
 };
-constexpr page_op lacp_ops[] = {
-    {"get", get_lacp, LEVEL_USER},
-    {"set", set_lacp, LEVEL_ADMIN},
+constexpr page_op kLacpOps[] = {
+    {"get", lacp_get, LEVEL_USER},
+    {"set", lacp_set, LEVEL_ADMIN},
 };
-constexpr page_op lacp_port_ops[] = {
-    {"get", get_lacp_ports, LEVEL_USER},
-    {"set", set_lacp_ports, LEVEL_ADMIN},
+constexpr page_op kLacpPortOps[] = {
+    {"get", lacp_port_get, LEVEL_USER},
+    {"set", lacp_port_set, LEVEL_ADMIN},
 };
 
 } // namespace
 
-// ---- Handlers -----------------------------------------------------------------
+// ---- Handlers --------------------------------------------------------------
 
-int switch_lan_lag_setting() { return page_frame(lag_setting_ops, check_authUser); }
-int switch_lan_lag_port_setting() { return page_frame(lag_port_ops, check_authUser); }
-int switch_lan_lag_management() { return page_frame(management_ops, check_authUser); }
-int switch_lan_lacp_setting() { return page_frame(lacp_ops, check_authUser); }
-int switch_lan_lacp_port_setting() { return page_frame(lacp_port_ops, check_authUser); }
+int switch_lan_lag_setting() { return page_frame(kLagSettingOps, check_authUser); }
+int switch_lan_lag_port_setting() { return page_frame(kLagPortOps, check_authUser); }
+int switch_lan_lag_management() { return page_frame(kManagementOps, check_authUser); }
+int switch_lan_lacp_setting() { return page_frame(kLacpOps, check_authUser); }
+int switch_lan_lacp_port_setting() { return page_frame(kLacpPortOps, check_authUser); }

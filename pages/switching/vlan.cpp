@@ -16,47 +16,49 @@
 #include "frontend/port_loop.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
+#include "pages/common/json_fields.h"
 #include "platform/masks.h"
 #include "platform/platform.h"
 #include "session/auth.h"
 
 namespace {
 
-// ---- Fixed messages and field rules -------------------------------------------
+// ---- Fixed messages and field rules ----------------------------------------
 
-constexpr char MSG_NAME_INVALID[] = "error|VLAN Name|Invalid VLAN name";
-constexpr char MSG_SET_NAME_INVALID[] = "error|Set VLAN Name|Invalid VLAN name";
-constexpr char MSG_NAME_EXIST[] = "error|Set VLAN Name|VLAN name is Exist";
-constexpr char MSG_VID_INVALID[] = "error|Set VLAN Name|Invalid VLAN id";
-constexpr char DEFAULT_PREFIX[] = "VLAN";
+constexpr char kNameInvalid[] = "error|VLAN Name|Invalid VLAN name";
+constexpr char kSetNameInvalid[] = "error|Set VLAN Name|Invalid VLAN name";
+constexpr char kNameExist[] = "error|Set VLAN Name|VLAN name is Exist";
+constexpr char kVidInvalid[] = "error|Set VLAN Name|Invalid VLAN id";
+constexpr char kDefaultPrefix[] = "VLAN";
 
 enum vlan_action : uint32_t { ACTION_CREATE = 0, ACTION_DELETE = 1, ACTION_VERIFY = 2 };
 
 // By operational entry type and by port mode.
-constexpr const char *TYPE_TEXT[] = {"", "Default", "Static", "Dynamic"};
-constexpr const char *MODE_TEXT[] = {"Hybrid", "Access", "Trunk", "Tunnel"};
+constexpr const char *kTypeText[] = {"", "Default", "Static", "Dynamic"};
+constexpr const char *kModeText[] = {"Hybrid", "Access", "Trunk", "Tunnel"};
 
 // A form value that must be one of a few texts.
 struct choice {
     const char *text;
     uint32_t value;
 };
-constexpr choice MODES[] = {{"0", SYS_VLAN_MODE_HYBRID},
+constexpr choice kModes[] = {{"0", SYS_VLAN_MODE_HYBRID},
                             {"1", SYS_VLAN_MODE_ACCESS},
                             {"2", SYS_VLAN_MODE_TRUNK},
                             {"3", SYS_VLAN_MODE_TUNNEL}};
-constexpr choice FRAME_TYPES[] = {
+constexpr choice kFrameTypes[] = {
     {"all", SYS_VLAN_FRAME_ALL}, {"tag", SYS_VLAN_FRAME_TAGGED}, {"untag", SYS_VLAN_FRAME_UNTAGGED}};
-constexpr choice ON_OFF[] = {{"disable", 0}, {"enable", 1}};
-constexpr uint32_t TPIDS[] = {SYS_VLAN_TPID_8021Q, SYS_VLAN_TPID_9100, SYS_VLAN_TPID_88A8, SYS_VLAN_TPID_9200};
+constexpr choice kOnOff[] = {{"disable", 0}, {"enable", 1}};
+constexpr uint32_t kTpids[] = {SYS_VLAN_TPID_8021Q, SYS_VLAN_TPID_9100, SYS_VLAN_TPID_88A8, SYS_VLAN_TPID_9200};
 
 // The port's VLAN sets that "interface_set" empties before it adds the new
-// ones, in this order.
+// ones, in this order. kept: the browser expects the titles as they are
+// spelled.
 struct set_clear {
     uint32_t kind;
     const char *get_title, *del_title;
 };
-constexpr set_clear SET_CLEARS[] = {
+constexpr set_clear kSetClears[] = {
     {SYS_VLAN_SET_TAGGED, "Get Port Tagged VLAN", "Del Port Tagged VLAN"},
     {SYS_VLAN_SET_UNTAGGED, "Get Port Unagged VLAN", "Del Port Unagged VLAN"},
     {SYS_VLAN_SET_FORBIDDEN, "Get Port Forbidden VLAN", "Del Port Forbidden VLAN"},
@@ -96,41 +98,33 @@ bool optional_vlans(const char *name, sys_vlanmask_t &mask)
 // message and gives its status.
 int read_port_vlan_form(json_t *msgs, port_vlan_form &f)
 {
-    if (!form_value("portList")) {
-        push_text(msgs, "Invalid Port List");
-        return STATUS_BAD_VALUE;
-    }
+    if (!form_value("portList"))
+        return refuse(msgs, "Invalid Port List", STATUS_BAD_VALUE);
     if (form_port_list(msgs, "portList", f.ports))
         return STATUS_FAILED;
     const char *pvid = form_value("pvid");
     unsigned long n = pvid ? std::strtoul(pvid, nullptr, 0) : 0;
-    if (!pvid || n > SYS_VLAN_MAX || sal_vlan_adminEntryExist_ret(uint32_t(n)) == 0) {
-        push_text(msgs, "Invalid PVID");
-        return STATUS_BAD_VALUE;
-    }
+    if (!pvid || n > SYS_VLAN_MAX || sal_vlan_adminEntryExist_ret(uint32_t(n)) == 0)
+        return refuse(msgs, "Invalid PVID", STATUS_BAD_VALUE);
     f.pvid = uint32_t(n);
     const char *uplink = form_value("uplink");
     const char *tpid = form_value("tpid");
     long tpid_value = tpid ? std::strtol(tpid, nullptr, 16) : long(SYS_VLAN_TPID_8021Q);
     f.uplink = 0;
     f.tpid = 0;
-    for (uint32_t t : TPIDS)
+    for (uint32_t t : kTpids)
         if (long(t) == tpid_value)
             f.tpid = t;
-    const char *refusal = !pick(MODES, form_value("vlanMode"), f.mode)             ? "Invalid VLAN Mode"
-                          : !pick(FRAME_TYPES, form_value("frametype"), f.frame)   ? "Invalid Frame Type"
-                          : !pick(ON_OFF, form_value("vlan_igrfilter"), f.filter)  ? "Invalid Ingress Filter"
+    const char *refusal = !pick(kModes, form_value("vlanMode"), f.mode)             ? "Invalid VLAN Mode"
+                          : !pick(kFrameTypes, form_value("frametype"), f.frame)   ? "Invalid Frame Type"
+                          : !pick(kOnOff, form_value("vlan_igrfilter"), f.filter)  ? "Invalid Ingress Filter"
                           : !optional_vlans("tagged", f.tagged)                    ? "Invalid Tagged VLAN"
                           : !optional_vlans("forbidden", f.forbidden)              ? "Invalid Forbidden VLAN"
                           : !optional_vlans("untagged", f.untagged)                ? "Invalid Untagged VLAN"
-                          : uplink && !pick(ON_OFF, uplink, f.uplink)              ? "Invalid Uplink"
+                          : uplink && !pick(kOnOff, uplink, f.uplink)              ? "Invalid Uplink"
                           : f.tpid == 0                                            ? "Invalid TPID"
                                                                                    : nullptr;
-    if (refusal) {
-        push_text(msgs, refusal);
-        return STATUS_BAD_VALUE;
-    }
-    return STATUS_OK;
+    return refusal ? refuse(msgs, refusal, STATUS_BAD_VALUE) : STATUS_OK;
 }
 
 bool level_at_least(json_t *msgs, int needed)
@@ -203,7 +197,7 @@ struct vlan_reader {
     }
 };
 
-// ---- Operation functions -------------------------------------------------------
+// ---- Operation functions ---------------------------------------------------
 
 int create_vlan(json_t *, json_t *msgs)
 {
@@ -216,29 +210,23 @@ int create_vlan(json_t *, json_t *msgs)
     }
     const uint32_t action = form_ul("vlanAction", ACTION_CREATE);
     const char *name = form_value("name");
-    if (name && sal_util_string_chk(name, 0, 0, 1) != 0) {
-        push_text(msgs, MSG_NAME_INVALID);
-        return STATUS_FAILED;
-    }
+    if (name && sal_util_string_chk(name, 0, 0, 1) != 0)
+        return refuse(msgs, kNameInvalid, STATUS_FAILED);
     const char *count = action == ACTION_CREATE ? form_value("count") : nullptr;
     const bool one_named = name && count && std::strtol(count, nullptr, 10) == 1;
-    const char *prefix = name ? name : DEFAULT_PREFIX;
+    const char *prefix = name ? name : kDefaultPrefix;
     // Names are the prefix and the VLAN id: a prefix that leaves no room for
     // the id is refused before any VLAN is made.
     if (action == ACTION_CREATE && !one_named &&
-        std::strlen(prefix) + SYS_VLAN_NAMESTR_ID_DIGITS > SYS_VLAN_NAME_LEN) {
-        push_text(msgs, MSG_NAME_INVALID);
-        return STATUS_FAILED;
-    }
+        std::strlen(prefix) + SYS_VLAN_NAMESTR_ID_DIGITS > SYS_VLAN_NAME_LEN)
+        return refuse(msgs, kNameInvalid, STATUS_FAILED);
     uint32_t mgmt = 0, default_vid = 0;
     if (action == ACTION_DELETE) {
         int32_t rc = sal_vlan_mgmtVid_get(&mgmt);
         if (rc == 0)
             rc = sal_vlan_defaultVid_get(&default_vid);
-        if (rc) {
-            fail_warning(msgs, "Del VLAN Entry", rc);
-            return STATUS_FAILED;
-        }
+        if (rc)
+            return warn_failed(msgs, "Del VLAN Entry", rc);
     }
 
     bool failed = false;
@@ -268,15 +256,11 @@ int create_vlan(json_t *, json_t *msgs)
         } else if (action == ACTION_CREATE) {
             char vlan_name[SYS_VLAN_NAME_LEN + 1] = {};
             if (one_named) {
-                if (sys_util_namestrcpy(vlan_name, name) != 0) {
-                    push_text(msgs, MSG_SET_NAME_INVALID);
-                    return STATUS_FAILED;
-                }
+                if (sys_util_namestrcpy(vlan_name, name) != 0)
+                    return refuse(msgs, kSetNameInvalid, STATUS_FAILED);
                 uint32_t other = 0;
-                if (sal_vlan_vidByName_get(vlan_name, &other) == 0) {
-                    push_text(msgs, MSG_NAME_EXIST);
-                    return STATUS_FAILED;
-                }
+                if (sal_vlan_vidByName_get(vlan_name, &other) == 0)
+                    return refuse(msgs, kNameExist, STATUS_FAILED);
             } else if (int32_t rc = sal_vlan_nameStr_get(vid, prefix, vlan_name)) {
                 fail_warning(msgs, "Get VLAN Name", rc);
                 failed = true;
@@ -319,12 +303,12 @@ int get_vlan(json_t *result, json_t *msgs)
             return rc;
         if (int32_t rc = sal_vlan_defaultVid_get(&default_vid))
             return rc;
-        json_t *o = json_object();
-        json_object_set_new(o, "VLAN_ID", json_integer(vid));
-        json_object_set_new(o, "VLAN_name", json_string_lossy(bounded_text(e.name, sizeof e.name)));
-        json_object_set_new(o, "VLAN_type", json_string(e.type < std::size(TYPE_TEXT) ? TYPE_TEXT[e.type] : ""));
-        json_object_set_new(o, "VLAN_can_delete", json_boolean(vid != mgmt && vid != default_vid));
-        json_array_append_new(list.get(), o);
+        json_ref o(json_object());
+        set_int(o.get(), "VLAN_ID", vid);
+        set_text(o.get(), "VLAN_name", bounded_text(e.name, sizeof e.name));
+        set_text(o.get(), "VLAN_type", name_of(kTypeText, e.type, ""));
+        json_object_set_new(o.get(), "VLAN_can_delete", json_boolean(vid != mgmt && vid != default_vid));
+        json_array_append_new(list.get(), o.release());
     }
     json_object_set_new(result, "status", list.release());
     return STATUS_OK;
@@ -335,31 +319,23 @@ int edit_name(json_t *, json_t *msgs)
     if (!level_at_least(msgs, LEVEL_ADMIN))
         return STATUS_FAILED;
     const uint32_t vid = form_ul("vidValue", 1);
-    if (vid < SYS_VLAN_MIN || vid > SYS_VLAN_MAX) {
-        push_text(msgs, MSG_VID_INVALID);
-        return STATUS_FAILED;
-    }
+    if (vid < SYS_VLAN_MIN || vid > SYS_VLAN_MAX)
+        return refuse(msgs, kVidInvalid, STATUS_FAILED);
     char current[SYS_VLAN_NAME_LEN + 1] = {};
     if (int32_t rc = sal_vlan_name_get(vid, current))
         return rc;
     // A missing name is an empty one, which no VLAN may have.
     const char *edit = form_value("editName");
     char name[SYS_VLAN_NAME_LEN + 1] = {};
-    if (!edit || sal_util_string_chk(edit, 0, 0, 1) != 0 || sys_util_namestrcpy(name, edit) != 0) {
-        push_text(msgs, MSG_SET_NAME_INVALID);
-        return STATUS_FAILED;
-    }
+    if (!edit || sal_util_string_chk(edit, 0, 0, 1) != 0 || sys_util_namestrcpy(name, edit) != 0)
+        return refuse(msgs, kSetNameInvalid, STATUS_FAILED);
     if (bounded_text(current, sizeof current) != name) {
         uint32_t other = 0;
-        if (sal_vlan_vidByName_get(name, &other) == 0) {
-            push_text(msgs, MSG_NAME_EXIST);
-            return STATUS_FAILED;
-        }
+        if (sal_vlan_vidByName_get(name, &other) == 0)
+            return refuse(msgs, kNameExist, STATUS_FAILED);
         if (sal_vlan_adminEntryExist_ret(vid) != 1) {
-            if (int32_t rc = sal_vlan_adminEntry_create(vid, name)) {
-                fail_warning(msgs, "Change VLAN Entry from Dynamic to Static", rc);
-                return STATUS_FAILED;
-            }
+            if (int32_t rc = sal_vlan_adminEntry_create(vid, name))
+                return warn_failed(msgs, "Change VLAN Entry from Dynamic to Static", rc);
         } else if (int32_t rc = sal_vlan_name_set(vid, name)) {
             fail_error(msgs, "VLAN List", rc);
             return STATUS_FAILED;
@@ -392,10 +368,10 @@ int interface_get(json_t *result, json_t *msgs)
             reader.tried[vid] = false;
             continue;
         }
-        json_t *o = json_object();
-        json_object_set_new(o, "name", json_string_lossy(bounded_text(e.name, sizeof e.name)));
-        json_object_set_new(o, "vid", json_integer(vid));
-        json_array_append_new(vlans.get(), o);
+        json_ref o(json_object());
+        set_text(o.get(), "name", bounded_text(e.name, sizeof e.name));
+        set_int(o.get(), "vid", vid);
+        json_array_append_new(vlans.get(), o.release());
     }
     if (json_array_size(vlans.get()) > 0)
         json_object_set_new(result, "vlan", vlans.release());
@@ -408,17 +384,15 @@ int interface_get(json_t *result, json_t *msgs)
     json_ref ports(json_array());
     for (uint32_t port = 0; port < port_count; ++port) {
         uint32_t mode = 0, pvid = 0, frame = 0, uplink = 0, tpid = 0, filter = 0;
-        int32_t rc = 0;
-        const char *title = (rc = sal_vlan_portAdminMode_get(port, &mode))               ? "Get Port Mode"
-                            : (rc = sal_vlan_portAdminPvid_get(port, &pvid))             ? "Get Port PVID"
-                            : (rc = sal_vlan_portAdminAcceptFrameType_get(port, &frame)) ? "Get Port Accept Fram type"
-                            : (rc = sal_vlan_portAdminRoleUplinkEnable_get(port, &uplink)) ? "Get Port Uplink"
-                            : (rc = sal_vlan_portDot1qTunnelTpid_get(port, &tpid))       ? "Get Port TPID"
-                            : (rc = sal_vlan_portAdminIgrFilterEnable_get(port, &filter))
-                                ? "Get Port Engress Filter State"
-                                : nullptr;
-        if (title) {
-            fail_warning(msgs, title, rc);
+        // kept: the browser expects these titles as they are spelled
+        step_recorder step;
+        if (!step("Get Port Mode", sal_vlan_portAdminMode_get(port, &mode)) ||
+            !step("Get Port PVID", sal_vlan_portAdminPvid_get(port, &pvid)) ||
+            !step("Get Port Accept Fram type", sal_vlan_portAdminAcceptFrameType_get(port, &frame)) ||
+            !step("Get Port Uplink", sal_vlan_portAdminRoleUplinkEnable_get(port, &uplink)) ||
+            !step("Get Port TPID", sal_vlan_portDot1qTunnelTpid_get(port, &tpid)) ||
+            !step("Get Port Engress Filter State", sal_vlan_portAdminIgrFilterEnable_get(port, &filter))) {
+            fail_warning(msgs, step.title(), step.rc());
             failed = true;
             continue;
         }
@@ -427,20 +401,20 @@ int interface_get(json_t *result, json_t *msgs)
         reader.read_rest(oper, pvid);
         const port_vlans &sets = reader.ports[port];
 
-        json_t *o = json_object();
-        json_object_set_new(o, "port", json_string_lossy(port_name(port)));
-        json_object_set_new(o, "port_mode", json_string(mode < std::size(MODE_TEXT) ? MODE_TEXT[mode] : ""));
-        json_object_set_new(o, "pvid", json_integer(pvid));
-        json_object_set_new(o, "frame_type", json_string(frame == SYS_VLAN_FRAME_TAGGED     ? "Tag Only"
-                                                         : frame == SYS_VLAN_FRAME_UNTAGGED ? "Untag Only"
-                                                                                            : "ALL"));
-        json_object_set_new(o, "port_uplink", json_string(uplink == 1 ? "enable" : "disable"));
-        json_object_set_new(o, "port_tpid", json_integer(tpid & 0xffff));
-        json_object_set_new(o, "enIgr_filter", json_string(filter == 1 ? "enable" : "disable"));
-        json_object_set_new(o, "tagged", json_string(vlan_list_text(sets.tagged).c_str()));
-        json_object_set_new(o, "untagged", json_string(vlan_list_text(sets.untagged).c_str()));
-        json_object_set_new(o, "forbidden", json_string(vlan_list_text(sets.forbidden).c_str()));
-        json_array_append_new(ports.get(), o);
+        json_ref o(json_object());
+        set_text(o.get(), "port", port_name(port));
+        set_text(o.get(), "port_mode", name_of(kModeText, mode, ""));
+        set_int(o.get(), "pvid", pvid);
+        set_text(o.get(), "frame_type", frame == SYS_VLAN_FRAME_TAGGED     ? "Tag Only"
+                                        : frame == SYS_VLAN_FRAME_UNTAGGED ? "Untag Only"
+                                                                           : "ALL");
+        set_text(o.get(), "port_uplink", uplink == 1 ? "enable" : "disable");
+        set_int(o.get(), "port_tpid", tpid & 0xffff);
+        set_text(o.get(), "enIgr_filter", filter == 1 ? "enable" : "disable");
+        set_text(o.get(), "tagged", vlan_list_text(sets.tagged));
+        set_text(o.get(), "untagged", vlan_list_text(sets.untagged));
+        set_text(o.get(), "forbidden", vlan_list_text(sets.forbidden));
+        json_array_append_new(ports.get(), o.release());
     }
     json_object_set_new(result, "status", ports.release());
     return failed ? STATUS_FAILED : STATUS_OK;
@@ -453,72 +427,61 @@ int interface_set(json_t *, json_t *msgs)
     if (int status = read_port_vlan_form(msgs, f))
         return status;
     const bool trunk = f.mode == SYS_VLAN_MODE_TRUNK;
-    return per_port_loop(msgs, mask_ports(f.ports), [&f, trunk](uint32_t port, const char *&title) -> int32_t {
-        auto fail = [&title](const char *step, int32_t rc) {
-            title = step;
-            return rc;
-        };
-        if (int32_t rc = sal_vlan_portAdminMode_set(port, f.mode))
-            return fail("Set Port Mode", rc);
-        if (int32_t rc = sal_vlan_portAdminPvid_set(port, f.pvid))
-            return fail("Set Port PVID", rc);
-        if (int32_t rc = sal_vlan_portAdminAcceptFrameType_set(port, f.frame))
-            return fail("Set Port Accept Fram type", rc);
-        if (int32_t rc = sal_vlan_portAdminIgrFilterEnable_set(port, f.filter))
-            return fail("Set Port Engress Filter State", rc);
-        for (const set_clear &c : SET_CLEARS) {
+    return per_port_loop(msgs, mask_ports(f.ports), [&f, trunk](uint32_t port, step_recorder &step) {
+        // kept: the browser expects these titles as they are spelled
+        if (!step("Set Port Mode", sal_vlan_portAdminMode_set(port, f.mode)) ||
+            !step("Set Port PVID", sal_vlan_portAdminPvid_set(port, f.pvid)) ||
+            !step("Set Port Accept Fram type", sal_vlan_portAdminAcceptFrameType_set(port, f.frame)) ||
+            !step("Set Port Engress Filter State", sal_vlan_portAdminIgrFilterEnable_set(port, f.filter)))
+            return;
+        for (const set_clear &c : kSetClears) {
             sys_vlanmask_t set;
             vlanmask_clear(set);
-            if (int32_t rc = sal_vlan_portAdminVlanmask_get(port, c.kind, &set))
-                return fail(c.get_title, rc);
-            if (int32_t rc = sal_vlan_portAdminVlanmask_del(port, c.kind, &set))
-                return fail(c.del_title, rc);
+            if (!step(c.get_title, sal_vlan_portAdminVlanmask_get(port, c.kind, &set)) ||
+                !step(c.del_title, sal_vlan_portAdminVlanmask_del(port, c.kind, &set)))
+                return;
         }
-        if (!mask_empty(f.tagged))
-            if (int32_t rc = sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_TAGGED, &f.tagged))
-                return fail("Set Port Tagged VLAN", rc);
+        if (!mask_empty(f.tagged) &&
+            !step("Set Port Tagged VLAN", sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_TAGGED, &f.tagged)))
+            return;
         if (trunk) {
             // A trunk lets exactly its tagged VLANs through; bits 0 and 4095
             // are no VLANs and keep their value.
             sys_vlanmask_t allowed;
             vlanmask_clear(allowed);
-            if (int32_t rc = sal_vlan_portTrunkAllowedVlan_get(port, &allowed))
-                return fail("Get Trunk Allowed VLAN", rc);
+            if (!step("Get Trunk Allowed VLAN", sal_vlan_portTrunkAllowedVlan_get(port, &allowed)))
+                return;
             for (uint32_t w = 0; w < SYS_VLAN_NUM / 32; ++w) {
                 const uint32_t keep = (w == 0 ? 1u : 0u) | (w == SYS_VLAN_NUM / 32 - 1 ? 0x80000000u : 0u);
                 allowed.bits[w] = (allowed.bits[w] & keep) | (f.tagged.bits[w] & ~keep);
             }
-            if (int32_t rc = sal_vlan_portTrunkAllowedVlan_set(port, &allowed, 1))
-                return fail("Set Trunk Allowed VLAN", rc);
+            if (!step("Set Trunk Allowed VLAN", sal_vlan_portTrunkAllowedVlan_set(port, &allowed, 1)))
+                return;
         }
-        if (!mask_empty(f.untagged))
-            if (int32_t rc = sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_UNTAGGED, &f.untagged))
-                return fail("Set Port Unagged VLAN", rc);
-        if (!mask_empty(f.forbidden))
-            if (int32_t rc = sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_FORBIDDEN, &f.forbidden))
-                return fail("Set Port Forbidden VLAN", rc);
-        if (trunk) {
-            if (int32_t rc = sal_vlan_portAdminRoleUplinkEnable_set(port, f.uplink))
-                return fail("Set Trunk Uplink", rc);
-            if (int32_t rc = sal_vlan_portDot1qTunnelTpid_set(port, f.uplink ? f.tpid : SYS_VLAN_TPID_8021Q))
-                return fail("Set Uplink TPID", rc);
-        }
-        return SYS_ERR_OK;
+        if (!mask_empty(f.untagged) &&
+            !step("Set Port Unagged VLAN", sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_UNTAGGED, &f.untagged)))
+            return;
+        if (!mask_empty(f.forbidden) &&
+            !step("Set Port Forbidden VLAN",
+                  sal_vlan_portAdminVlanmask_add(port, SYS_VLAN_SET_FORBIDDEN, &f.forbidden)))
+            return;
+        if (trunk && step("Set Trunk Uplink", sal_vlan_portAdminRoleUplinkEnable_set(port, f.uplink)))
+            step("Set Uplink TPID", sal_vlan_portDot1qTunnelTpid_set(port, f.uplink ? f.tpid : SYS_VLAN_TPID_8021Q));
     });
 }
 
-// ---- Operation table --------------------------------------------------------------
+// ---- Operation table -------------------------------------------------------
 
-constexpr page_op ops[] = {
+constexpr page_op kOps[] = {
     {"interface_get", interface_get, LEVEL_USER},
     {"interface_set", interface_set, LEVEL_ADMIN},
 };
 
 } // namespace
 
-// ---- Handlers -------------------------------------------------------------------------
+// ---- Handlers --------------------------------------------------------------
 
 int switch_vlan_create_vlan() { return page_reply(create_vlan); }
 int switch_vlan_get_vlan() { return page_reply(get_vlan); }
 int switch_vlan_edit_name() { return page_reply(edit_name); }
-int switch_lan_vlanmanagement() { return page_frame(ops, check_authUser); }
+int switch_lan_vlanmanagement() { return page_frame(kOps, check_authUser); }

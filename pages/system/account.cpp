@@ -26,6 +26,7 @@
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "frontend/utils.h"
+#include "pages/common/json_fields.h"
 #include "platform/platform.h"
 #include "session/auth.h"
 #include "session/login_keys.h"
@@ -139,10 +140,8 @@ bool hdmi_model()
 int read_binding(json_t *msgs, bool admin, hdmi_user_binding_t &binding)
 {
     const char *ports = form_value("portList");
-    if (!ports) {
-        push_text(msgs, kInvalidPortList);
-        return STATUS_BAD_VALUE;
-    }
+    if (!ports)
+        return refuse(msgs, kInvalidPortList, STATUS_BAD_VALUE);
     if (admin)
         return STATUS_OK;
     if (std::strcmp(ports, "none") != 0 && form_port_list(msgs, "portList", binding.ports) != 0)
@@ -242,10 +241,8 @@ int read_key(json_t *msgs, const std::string &path, const std::string &sys_path,
         line[0] = '\0';
     std::fclose(f);
     key = key_line(line.data());
-    if (key.empty()) {
-        push_text(msgs, kKeyCheckError);
-        return STATUS_BAD_VALUE;
-    }
+    if (key.empty())
+        return refuse(msgs, kKeyCheckError, STATUS_BAD_VALUE);
     return STATUS_OK;
 }
 
@@ -254,10 +251,8 @@ int read_key(json_t *msgs, const std::string &path, const std::string &sys_path,
 int fetch_key(json_t *msgs, const char *address, const char *filename, std::string &key)
 {
     std::string folder = unit_path(kFetchFolder);
-    if (!mkdtemp(folder.data())) {
-        push_text(msgs, kOpenFileError);
-        return STATUS_FAILED;
-    }
+    if (!mkdtemp(folder.data()))
+        return refuse(msgs, kOpenFileError, STATUS_FAILED);
     std::string output;
     run_tftp(folder, address, filename, output);
     int status = STATUS_OK;
@@ -290,18 +285,15 @@ int user_get(json_t *result, json_t *msgs)
         json_ref entry(json_object());
         if (hdmi) {
             hdmi_user_binding_t binding{};
-            if (hdmi_user_info_get(name.c_str(), &binding) != SYS_ERR_OK) {
-                push_text(msgs, kHdmiFail);
-                return STATUS_FAILED;
-            }
-            json_object_set_new(entry.get(), "bindport", json_string_lossy(port_list_text(binding.ports)));
+            if (hdmi_user_info_get(name.c_str(), &binding) != SYS_ERR_OK)
+                return refuse(msgs, kHdmiFail, STATUS_FAILED);
+            set_text(entry.get(), "bindport", port_list_text(binding.ports));
             if (binding.mode == HDMI_MODE_INPUT || binding.mode == HDMI_MODE_PRESET)
-                json_object_set_new(entry.get(), "mode",
-                                    json_string(binding.mode == HDMI_MODE_INPUT ? "input" : "preset"));
+                set_text(entry.get(), "mode", binding.mode == HDMI_MODE_INPUT ? "input" : "preset");
         }
-        json_object_set_new(entry.get(), "name", json_string_lossy(name));
-        json_object_set_new(entry.get(), "pwtype", json_integer(kPwtype[rec.password_kind]));
-        json_object_set_new(entry.get(), "type", json_string(rec.privilege == kPrivUser ? "User" : "Admin"));
+        set_text(entry.get(), "name", name);
+        set_int(entry.get(), "pwtype", kPwtype[rec.password_kind]);
+        set_text(entry.get(), "type", rec.privilege == kPrivUser ? "User" : "Admin");
         json_array_append_new(list.get(), entry.release());
     }
     if (json_array_size(list.get()) > 0)
@@ -316,10 +308,8 @@ int user_set(json_t *, json_t *msgs)
     const bool has_name = decrypt_value("username", key_id, name);
     const bool set_password = form_ul("setPasswd", 1) != 0;
     const bool has_password = set_password && decrypt_value("passwd", key_id, password);
-    if (!has_name || !username_valid(name)) {
-        push_text(msgs, kInvalidUsername);
-        return STATUS_FAILED;
-    }
+    if (!has_name || !username_valid(name))
+        return refuse(msgs, kInvalidUsername, STATUS_FAILED);
 
     // An existing account of that name is changed as it is stored.
     sys_local_user_t rec{};
@@ -338,19 +328,15 @@ int user_set(json_t *, json_t *msgs)
 
     // A password that did not decrypt is "", never a password.
     if (set_password) {
-        if (!has_password || password.empty() || password.size() > kTextMax) {
-            push_text(msgs, kInvalidPassword);
-            return STATUS_FAILED;
-        }
+        if (!has_password || password.empty() || password.size() > kTextMax)
+            return refuse(msgs, kInvalidPassword, STATUS_FAILED);
         std::memset(rec.password, 0, sizeof rec.password);
         std::memcpy(rec.password, password.data(), password.size());
         rec.password_kind = SYS_PASSWORD_PLAIN;
     }
     const uint32_t privilege = form_ul("privilege", 0);
-    if (privilege != kFormUser && privilege != kFormAdmin) {
-        push_text(msgs, kInvalidPrivilege);
-        return STATUS_FAILED;
-    }
+    if (privilege != kFormUser && privilege != kFormAdmin)
+        return refuse(msgs, kInvalidPrivilege, STATUS_FAILED);
     rec.privilege = privilege == kFormUser ? kPrivUser : kPrivAdmin;
     const bool hdmi = hdmi_model();
     hdmi_user_binding_t binding{};
@@ -383,10 +369,8 @@ int user_set(json_t *, json_t *msgs)
         removeSessionByName(name.c_str());
 
     if (hdmi) {
-        if (hdmi_user_info_set(rec.username, &binding, HDMI_USER_STORE) != SYS_ERR_OK) {
-            push_text(msgs, kHdmiFail);
-            return STATUS_FAILED;
-        }
+        if (hdmi_user_info_set(rec.username, &binding, HDMI_USER_STORE) != SYS_ERR_OK)
+            return refuse(msgs, kHdmiFail, STATUS_FAILED);
         hdmi_config_file_save();
     }
     return save_config();
@@ -395,27 +379,21 @@ int user_set(json_t *, json_t *msgs)
 int user_del(json_t *, json_t *msgs)
 {
     std::string name;
-    if (!decrypt_value("username", key_path(), name) || !username_valid(name)) {
-        push_text(msgs, kInvalidUsername);
-        return STATUS_FAILED;
-    }
+    if (!decrypt_value("username", key_path(), name) || !username_valid(name))
+        return refuse(msgs, kInvalidUsername, STATUS_FAILED);
     if (name == kAdmin)
         return STATUS_FAILED;
     const int32_t rc = sal_sys_localUser_del(name.c_str());
-    if (rc < 0) {
-        push_text(msgs, kDeleteFail);
-        return rc;
-    }
+    if (rc < 0)
+        return refuse(msgs, kDeleteFail, rc);
     // A deleted account keeps no session.
     removeSessionByName(name.c_str());
     save_config();
     if (hdmi_model() && rc == SYS_ERR_OK) {
         hdmi_user_binding_t binding{};
         binding.mode = HDMI_MODE_PRESET;
-        if (hdmi_user_info_set(name.c_str(), &binding, HDMI_USER_DELETE) != SYS_ERR_OK) {
-            push_text(msgs, kHdmiFail);
-            return STATUS_FAILED;
-        }
+        if (hdmi_user_info_set(name.c_str(), &binding, HDMI_USER_DELETE) != SYS_ERR_OK)
+            return refuse(msgs, kHdmiFail, STATUS_FAILED);
         hdmi_config_file_save();
     }
     return rc;
@@ -430,23 +408,17 @@ int tftp_upload(json_t *, json_t *msgs)
     const char *filename = form_value("filename");
     if (!address || !filename)
         return STATUS_OK;
-    if (!numeric_address(address)) {
-        push_text(msgs, kInvalidAddress);
-        return STATUS_FAILED;
-    }
+    if (!numeric_address(address))
+        return refuse(msgs, kInvalidAddress, STATUS_FAILED);
     if (!remote_name_valid(filename))
         return STATUS_OK;
     std::string key;
     if (int status = fetch_key(msgs, address, filename, key))
         return status;
-    if (sal_sys_sshdPubkey_chk(key.c_str()) != SYS_ERR_OK) {
-        push_text(msgs, kKeyCheckError);
-        return STATUS_BAD_VALUE;
-    }
-    if (int32_t rc = sal_sys_sshdPubkey_set(key.c_str(), user)) {
-        push_text(msgs, kKeySetError);
-        return rc;
-    }
+    if (sal_sys_sshdPubkey_chk(key.c_str()) != SYS_ERR_OK)
+        return refuse(msgs, kKeyCheckError, STATUS_BAD_VALUE);
+    if (int32_t rc = sal_sys_sshdPubkey_set(key.c_str(), user))
+        return refuse(msgs, kKeySetError, rc);
     return STATUS_OK;
 }
 
@@ -478,18 +450,18 @@ int user_key_chk(json_t *result, json_t *)
     char user[kTextMax + 1] = {};
     if (!web_key_user(user))
         return STATUS_FAILED;
-    json_t *entry = json_object();
-    json_object_set_new(entry, "user", json_string_lossy(user));
-    json_object_set_new(entry, "hasKey", json_string(sal_sys_sshdUserPubkey_chk(user) == SYS_ERR_OK ? "v" : "--"));
-    json_t *status = json_array();
-    json_array_append_new(status, entry);
-    json_object_set_new(result, "status", status);
+    json_ref entry(json_object());
+    set_text(entry.get(), "user", user);
+    set_text(entry.get(), "hasKey", sal_sys_sshdUserPubkey_chk(user) == SYS_ERR_OK ? "v" : "--");
+    json_ref status(json_array());
+    json_array_append_new(status.get(), entry.release());
+    json_object_set_new(result, "status", status.release());
     return STATUS_OK;
 }
 
 // ---- Operation table -------------------------------------------------------
 
-constexpr page_op ops[] = {
+constexpr page_op kOps[] = {
     {"user_get", user_get, LEVEL_USER},
     {"user_set", user_set, LEVEL_ADMIN},
     {"user_del", user_del, LEVEL_ADMIN},
@@ -503,4 +475,4 @@ constexpr page_op ops[] = {
 
 // ---- Handler ---------------------------------------------------------------
 
-int system_account() { return page_frame(ops, check_authUser); }
+int system_account() { return page_frame(kOps, check_authUser); }

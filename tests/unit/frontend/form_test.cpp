@@ -102,10 +102,11 @@ TEST(FormTest, PerPortLoopGoesOnAndSaves)
 {
     json_t *msgs = json_array();
     std::vector<uint32_t> seen;
-    int status = per_port_loop(msgs, {1, 2, 3}, [&](uint32_t port, const char *&title) -> int32_t {
+    int status = per_port_loop(msgs, {1, 2, 3}, [&](uint32_t port, step_recorder &step) {
         seen.push_back(port);
-        title = "port_enable_set";
-        return port == 2 ? SYS_ERR_INPUT : 0;
+        // Only the first failing step of a port is reported.
+        step("port_enable_set", port == 2 ? SYS_ERR_INPUT : 0);
+        step("port_speed_set", port == 2 ? SYS_ERR_FAILED : 0);
     });
     EXPECT_EQ(status, -1);
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));

@@ -10,7 +10,7 @@
 // The sets other than the DSCP map do not look at the library's results, as
 // the browser expects: they save and answer 0. A failing read ends a "get"
 // with a warning and -1 rather than showing a value that was never read.
-#include "pages/qos_poe/general.h"
+#include "pages/qos_poe/qos_general.h"
 
 #include <jansson.h>
 
@@ -22,9 +22,10 @@
 #include "frontend/frame.h"
 #include "frontend/json.h"
 #include "frontend/messages.h"
-#include "frontend/port_loop.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
+#include "pages/common/json_fields.h"
+#include "pages/common/ports.h"
 #include "platform/platform.h"
 #include "session/auth.h"
 
@@ -36,7 +37,7 @@ constexpr char kInvalidDscpList[] = "Invalid DSCP List";
 constexpr char kInvalidQueue[] = "Invalid Queue";
 constexpr char kInvalidDscp[] = "Invalid DSCP";
 constexpr char kSetDscpQueue[] = "Set DSCP Queue";
-// The title of a failing group description read.
+// kept: the browser expects this title for a failing group description read
 constexpr char kActiveMemberGet[] = "activeMember_get";
 
 constexpr uint32_t kQueues = SYS_QOS_QUEUE_NUM;
@@ -44,11 +45,6 @@ constexpr uint32_t kDscpValues = SYS_QOS_DSCP_NUM;
 // "dscp2qid" passes below this (8 included; the library decides on it).
 constexpr uint32_t kQueueLimit = 9;
 
-// A code and the text the page shows for it.
-struct name_row {
-    uint32_t code;
-    const char *text;
-};
 constexpr name_row kModeNames[] = {{SYS_QOS_MODE_DISABLE, "Disable"}, {SYS_QOS_MODE_BASIC, "Basic"}};
 constexpr name_row kTrustNames[] = {
     {SYS_QOS_TRUST_COS, "CoS/802.1p"},
@@ -56,16 +52,6 @@ constexpr name_row kTrustNames[] = {
     {SYS_QOS_TRUST_COS_DSCP, "CoS/802.1p-DSCP"},
     {SYS_QOS_TRUST_IPP, "IP Precedence"},
 };
-
-// The text of `code`, nullptr for a code the table does not name.
-template <size_t N>
-const char *name_of(const name_row (&table)[N], uint32_t code)
-{
-    for (const name_row &row : table)
-        if (row.code == code)
-            return row.text;
-    return nullptr;
-}
 
 // A classification table and its reverse, as one page answers them.
 using map_get_fn = int32_t (*)(uint32_t index, uint32_t *value);
@@ -80,32 +66,6 @@ constexpr map_page kCosMap{sal_qos_cosQueue_get, sal_qos_queueCos_get, sal_qos_c
                            "cosQueue_get",       "queueCos_get",       "cos2qid",            "qid2cos"};
 constexpr map_page kIppMap{sal_qos_ippQueue_get, sal_qos_queueIpp_get, sal_qos_ippQueue_set, sal_qos_queueIpp_set,
                            "ippQueue_get",       "queueIpp_get",       "ipp2qid",            "qid2ipp"};
-
-// ---- Helpers ----------------------------------------------------------------
-
-// Appends the row {"key": key, "value": value}, taking both values.
-void add_row(json_t *rows, json_t *key, json_t *value)
-{
-    json_ref row(json_object());
-    json_object_set_new(row.get(), "key", key);
-    json_object_set_new(row.get(), "value", value);
-    json_array_append_new(rows, row.release());
-}
-
-// The rows become "status" only when there is one at least.
-int set_rows(json_t *result, json_ref &rows)
-{
-    if (json_array_size(rows.get()) > 0)
-        json_object_set_new(result, "status", rows.release());
-    return STATUS_OK;
-}
-
-// A read that failed ends the "get".
-int read_failed(json_t *msgs, const char *title, int32_t rc)
-{
-    fail_warning(msgs, title, rc);
-    return STATUS_FAILED;
-}
 
 // The form name of entry `index`: "cos2qid" and 3 give "cos2qid3".
 std::string form_name(const char *prefix, uint32_t index)
@@ -125,15 +85,15 @@ int properties_get(json_t *result, json_t *msgs)
 {
     uint32_t mode = 0, trust = 0;
     if (int32_t rc = sal_qos_mode_get(&mode))
-        return read_failed(msgs, "mode_get", rc);
+        return warn_failed(msgs, "mode_get", rc);
     if (int32_t rc = sal_qos_trustType_get(&trust))
-        return read_failed(msgs, "trustType_get", rc);
+        return warn_failed(msgs, "trustType_get", rc);
     json_ref rows(json_array());
     if (const char *text = name_of(kModeNames, mode))
-        add_row(rows.get(), json_string("QoS Mode"), json_string(text));
+        add_key_value_row(rows.get(), json_string("QoS Mode"), json_string(text));
     if (const char *text = name_of(kTrustNames, trust))
-        add_row(rows.get(), json_string("(Basic Mode) Trust Mode"), json_string(text));
-    return set_rows(result, rows);
+        add_key_value_row(rows.get(), json_string("(Basic Mode) Trust Mode"), json_string(text));
+    return set_status_rows(result, rows);
 }
 
 int properties_set(json_t *, json_t *)
@@ -151,19 +111,19 @@ int port_entry(json_t *list, json_t *msgs, uint32_t port)
 {
     uint32_t cos = 0, remark_cos = 0, remark_dscp = 0, remark_ipp = 0;
     if (int32_t rc = sal_qos_portCos_get(port, &cos))
-        return read_failed(msgs, "portCos_get", rc);
+        return warn_failed(msgs, "portCos_get", rc);
     if (int32_t rc = sal_qos_portRemarkCos_get(port, &remark_cos))
-        return read_failed(msgs, "portRemarkCos_get", rc);
+        return warn_failed(msgs, "portRemarkCos_get", rc);
     if (int32_t rc = sal_qos_portRemarkDscp_get(port, &remark_dscp))
-        return read_failed(msgs, "portRemarkDscp_get", rc);
+        return warn_failed(msgs, "portRemarkDscp_get", rc);
     if (int32_t rc = sal_qos_portRemarkIpp_get(port, &remark_ipp))
-        return read_failed(msgs, "portRemarkIpp_get", rc);
+        return warn_failed(msgs, "portRemarkIpp_get", rc);
     json_ref entry(json_object());
-    json_object_set_new(entry.get(), "port", json_string_lossy(port_name(port)));
-    json_object_set_new(entry.get(), "id", json_integer(port));
-    json_object_set_new(entry.get(), "cosValue", json_integer(cos));
+    set_text(entry.get(), "port", port_name(port));
+    set_int(entry.get(), "id", port);
+    set_int(entry.get(), "cosValue", cos);
     if (remark_cos <= 1)
-        json_object_set_new(entry.get(), "remarkCoS", json_string(remark_cos ? "Enabled" : "Disabled"));
+        set_text(entry.get(), "remarkCoS", remark_cos ? "Enabled" : "Disabled");
     const char *dscp_ipp = nullptr;
     if (remark_dscp == 0 && remark_ipp == 0)
         dscp_ipp = "Disabled";
@@ -172,30 +132,29 @@ int port_entry(json_t *list, json_t *msgs, uint32_t port)
     else if (remark_dscp == 1 && remark_ipp == 0)
         dscp_ipp = "DSCP";
     if (dscp_ipp)
-        json_object_set_new(entry.get(), "remarkDSCP_IPP", json_string(dscp_ipp));
+        set_text(entry.get(), "remarkDSCP_IPP", dscp_ipp);
     json_array_append_new(list, entry.release());
     return STATUS_OK;
 }
 
 // The "lag" objects; 0 or -1 with the failing read's warning (the objects
 // read so far are then left out).
-int lag_entries(json_t *result, json_t *msgs, uint32_t count)
+int lag_entries(json_t *result, json_t *msgs)
 {
-    const uint32_t first = count - SYS_TRUNK_NUM;
+    const uint32_t physical = physical_port_count();
     json_ref lags(json_array());
     for (uint32_t g = 0; g < SYS_TRUNK_NUM; ++g) {
         lag_members group;
         if (int status = lag_members_read(msgs, g, group))
             return status;
-        // The full description buffer: 32 characters and the end.
-        char desc[SYS_PORT_DESCP_LEN] = {};
-        if (int32_t rc = sal_port_descp_get(first + g, desc))
-            return read_failed(msgs, kActiveMemberGet, rc);
+        std::string desc;
+        if (int32_t rc = port_description_get(lag_port(g), desc))
+            return warn_failed(msgs, kActiveMemberGet, rc);
         json_ref entry(json_object());
-        json_object_set_new(entry.get(), "port", json_string_lossy(port_name(first + g)));
-        json_object_set_new(entry.get(), "description", json_string_lossy(bounded_text(desc, sizeof desc)));
-        json_object_set_new(entry.get(), "active", json_string_lossy(physical_list(group.active, first)));
-        json_object_set_new(entry.get(), "standby", json_string_lossy(physical_list(group.standby, first)));
+        set_text(entry.get(), "port", port_name(lag_port(g)));
+        set_text(entry.get(), "description", desc);
+        set_text(entry.get(), "active", physical_list(group.active, physical));
+        set_text(entry.get(), "standby", physical_list(group.standby, physical));
         json_array_append_new(lags.get(), entry.release());
     }
     json_object_set_new(result, "lag", lags.release());
@@ -212,7 +171,7 @@ int port_settings_get(json_t *result, json_t *msgs)
     if (json_array_size(list.get()) > 0)
         json_object_set_new(result, "status", list.release());
     json_object_set_new(result, "ports", port_name_array(0, count));
-    return lag_entries(result, msgs, count);
+    return lag_entries(result, msgs);
 }
 
 int port_settings_set(json_t *, json_t *)
@@ -242,16 +201,17 @@ int queue_get(json_t *result, json_t *msgs)
     uint32_t strict = 0;
     sys_qos_queueWeight_t weights{};
     if (int32_t rc = sal_qos_strictPriQueueNum_get(&strict))
-        return read_failed(msgs, "strictPriQueueNum_get", rc);
+        return warn_failed(msgs, "strictPriQueueNum_get", rc);
     if (int32_t rc = sal_qos_queueWeight_get(&weights))
-        return read_failed(msgs, "queueWeight_get", rc);
+        return warn_failed(msgs, "queueWeight_get", rc);
     // A count above the queues leaves no weighted queue.
     const uint32_t weighted = strict < kQueues ? kQueues - strict : 0;
     json_ref rows(json_array());
     for (uint32_t q = 0; q < weighted; ++q)
-        add_row(rows.get(), json_string(("Queue " + std::to_string(q)).c_str()), json_integer(weights.weights[q]));
-    add_row(rows.get(), json_string("Strict Priority Queue Number"), json_integer(strict));
-    return set_rows(result, rows);
+        add_key_value_row(rows.get(), json_string(("Queue " + std::to_string(q)).c_str()),
+                          json_integer(weights.weights[q]));
+    add_key_value_row(rows.get(), json_string("Strict Priority Queue Number"), json_integer(strict));
+    return set_status_rows(result, rows);
 }
 
 int queue_set(json_t *, json_t *)
@@ -277,16 +237,16 @@ int map_get(const map_page &page, json_t *result, json_t *msgs)
     for (uint32_t i = 0; i < kQueues; ++i) {
         uint32_t queue = 0;
         if (int32_t rc = page.forward_get(i, &queue))
-            return read_failed(msgs, page.forward_title, rc);
-        add_row(rows.get(), json_integer(i), json_integer(queue));
+            return warn_failed(msgs, page.forward_title, rc);
+        add_key_value_row(rows.get(), json_integer(i), json_integer(queue));
     }
     for (uint32_t q = 0; q < kQueues; ++q) {
         uint32_t value = 0;
         if (int32_t rc = page.reverse_get(q, &value))
-            return read_failed(msgs, page.reverse_title, rc);
-        add_row(rows.get(), json_integer(q), json_integer(value));
+            return warn_failed(msgs, page.reverse_title, rc);
+        add_key_value_row(rows.get(), json_integer(q), json_integer(value));
     }
-    return set_rows(result, rows);
+    return set_status_rows(result, rows);
 }
 
 // One table from its form values: a missing value repeats the previous
@@ -318,16 +278,16 @@ int dscp_get(json_t *result, json_t *msgs)
     for (uint32_t dscp = 0; dscp < kDscpValues; ++dscp) {
         uint32_t queue = 0;
         if (int32_t rc = sal_qos_dscpQueue_get(dscp, &queue))
-            return read_failed(msgs, "dscpQueue_get", rc);
-        add_row(rows.get(), json_integer(dscp), json_integer(queue));
+            return warn_failed(msgs, "dscpQueue_get", rc);
+        add_key_value_row(rows.get(), json_integer(dscp), json_integer(queue));
     }
     for (uint32_t q = 0; q < kQueues; ++q) {
         uint32_t dscp = 0;
         if (int32_t rc = sal_qos_queueDscp_get(q, &dscp))
-            return read_failed(msgs, "queueDscp_get", rc);
-        add_row(rows.get(), json_integer(q), json_integer(dscp));
+            return warn_failed(msgs, "queueDscp_get", rc);
+        add_key_value_row(rows.get(), json_integer(q), json_integer(dscp));
     }
-    return set_rows(result, rows);
+    return set_status_rows(result, rows);
 }
 
 // "selected_dscp" split at "," (empty pieces skipped) into `selected`;
@@ -351,33 +311,27 @@ bool read_dscp_list(const char *list, bool (&selected)[kDscpValues])
     return true;
 }
 
-int fail_text(json_t *msgs, const char *text)
-{
-    push_text(msgs, text);
-    return STATUS_BAD_VALUE;
-}
-
 int dscp_set(json_t *, json_t *msgs)
 {
     // Every value is checked before the first change.
     bool selected[kDscpValues] = {};
     const char *list = form_value("selected_dscp");
     if (!list || !read_dscp_list(list, selected))
-        return fail_text(msgs, kInvalidDscpList);
+        return refuse(msgs, kInvalidDscpList, STATUS_BAD_VALUE);
     const char *queue_text = form_value("dscp2qid");
     if (!queue_text)
-        return fail_text(msgs, kInvalidQueue);
+        return refuse(msgs, kInvalidQueue, STATUS_BAD_VALUE);
     const uint32_t queue = sys_util_str2ul_ret(queue_text);
     if (queue >= kQueueLimit)
-        return fail_text(msgs, kInvalidQueue);
+        return refuse(msgs, kInvalidQueue, STATUS_BAD_VALUE);
     uint32_t reverse[kQueues] = {};
     for (uint32_t q = 0; q < kQueues; ++q) {
         const char *v = form_value(form_name("qid2dscp", q).c_str());
         if (!v)
-            return fail_text(msgs, kInvalidDscp);
+            return refuse(msgs, kInvalidDscp, STATUS_BAD_VALUE);
         reverse[q] = sys_util_str2ul_ret(v);
         if (reverse[q] >= kDscpValues)
-            return fail_text(msgs, kInvalidDscp);
+            return refuse(msgs, kInvalidDscp, STATUS_BAD_VALUE);
     }
 
     for (uint32_t dscp = 0; dscp < kDscpValues; ++dscp)
@@ -392,7 +346,7 @@ int dscp_set(json_t *, json_t *msgs)
 
 } // namespace
 
-// ---- Handlers ----------------------------------------------------------------
+// ---- Handlers --------------------------------------------------------------
 
 int qos_genreal_qos_properties() { return get_set_frame(properties_get, properties_set, check_authUser); }
 int qos_genreal_port_settings() { return get_set_frame(port_settings_get, port_settings_set, check_authUser); }

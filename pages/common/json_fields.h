@@ -1,0 +1,44 @@
+// The small JSON pieces every page builds: members of an object, texts of
+// a code from a name table, and the key/value rows of the settings lists.
+#pragma once
+
+#include <jansson.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "frontend/json.h"
+
+// o[key] = n.
+void set_int(json_t *o, const char *key, json_int_t n);
+// o[key] = text; bytes that are not UTF-8 become U+FFFD (json_string_lossy).
+void set_text(json_t *o, const char *key, const std::string &text);
+
+// Entry `v` of a name table indexed by the code; `fallback` outside the
+// table and for an empty entry.
+template <size_t N>
+const char *name_of(const char *const (&table)[N], uint32_t v, const char *fallback = nullptr)
+{
+    return v < N && *table[v] ? table[v] : fallback;
+}
+
+// A code and the text the page shows for it, for codes that are no index.
+struct name_row {
+    uint32_t code;
+    const char *text;
+};
+// The text of `code`, nullptr for a code the table does not name.
+template <size_t N>
+const char *name_of(const name_row (&table)[N], uint32_t code)
+{
+    for (const name_row &row : table)
+        if (row.code == code)
+            return row.text;
+    return nullptr;
+}
+
+// Appends the row {"key": key, "value": value}, taking both values.
+void add_key_value_row(json_t *rows, json_t *key, json_t *value);
+// The rows become "status" only when there is one at least; answers 0.
+int set_status_rows(json_t *result, json_ref &rows);
