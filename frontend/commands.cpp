@@ -15,7 +15,7 @@
 #include "pages/switching/vlan.h"
 #include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"
-#include "pages/qos_poe/general.h"
+#include "pages/qos_poe/qos_general.h"
 #include "pages/status/dashboard.h"
 #include "pages/system/account.h"
 #include "service/service.h"
@@ -107,6 +107,11 @@ const char *base_name(const char *path)
 }
 
 } // namespace
+
+std::span<const command_row> command_table()
+{
+    return items;
+}
 
 const command_row *getHashItem(const char *name)
 {
