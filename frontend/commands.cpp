@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/diagnostic_commands.h"
 #include "frontend/headers.h"
 #include "frontend/pending.h"
 #include "frontend/request.h"
