@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/files.h"
 #include "frontend/frame.h"
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "platform/unit_path.h"
 #include "session/auth.h"
 

@@ -17,12 +17,13 @@
 #include <system_error>
 #include <vector>
 
+#include "frontend/files.h"
+#include "frontend/folders.h"
 #include "frontend/frame.h"
 #include "frontend/headers.h"
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "platform/platform.h"
 #include "session/auth.h"
 

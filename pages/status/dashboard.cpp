@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/files.h"
 #include "frontend/form.h"
 #include "frontend/frame.h"
 #include "frontend/json.h"
@@ -19,7 +20,6 @@
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "platform/platform.h"
 #include "platform/port.h"
 #include "session/auth.h"

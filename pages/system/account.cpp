@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "device/channel.h"
+#include "frontend/base64.h"
+#include "frontend/folders.h"
 #include "frontend/form.h"
 #include "frontend/frame.h"
 #include "frontend/json.h"
@@ -25,7 +27,6 @@
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "platform/platform.h"
 #include "session/auth.h"
 #include "session/login_keys.h"
