@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "device/channel.h"
+#include "platform/chip.h"
 #include "frontend/base64.h"
 #include "frontend/folders.h"
 #include "frontend/form.h"
