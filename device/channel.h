@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "platform/chip.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -28,7 +30,8 @@ void rtrpc_unitId2remoteUnit_translate_set(rtrpc_translate_fn fn);
 typedef int32_t (*rtrpc_pkt_tx_fn)(uint32_t unit, void *packet, uint32_t length);
 void rtrpc_pkt_tx_set(rtrpc_pkt_tx_fn fn);
 
-// Request codes and record layouts of the operations below.
+// Request codes and record layouts of the operations below and of those
+// platform/chip.h declares.
 #define SKI_LLDP_GLOBAL_STATISTICS_CLEAR 2438u // 0x986
 #define RTRPC_PORT_CPU_PORT_ID_GET 468976u     // 0x727F0, 352-byte payload
 #define RTRPC_PORT_CPU_PORT_ID_LEN 352u
@@ -37,8 +40,6 @@ void rtrpc_pkt_tx_set(rtrpc_pkt_tx_fn fn);
 #define SKI_RECORD_LEN 64u
 
 int32_t lldp_globalStatistics_clear(void);
-int32_t rtrpc_port_cpuPortId_get(uint32_t unit, uint32_t *port);
-int32_t rtrpc_rate_portEgrQueueBwCtrlEnable_set(uint32_t unit, uint32_t port, uint32_t queue, uint32_t enable);
 
 #ifdef __cplusplus
 }

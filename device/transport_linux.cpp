@@ -1,7 +1,7 @@
 // The channels on the switch: the kernel module's device file and the chip
-// driver's socket options.
-#ifdef WEBMGMT_DEVICE
-
+// driver's socket options. Built only in the device variant
+// (webmgmt_device_variant); on a host the simulated switch's model
+// (sim/device_model.cpp) stands in its place.
 #include "device/transport.h"
 
 #include <fcntl.h>
@@ -36,5 +36,3 @@ int device_chip_request(bool set, uint32_t option, void *buf, size_t length)
     close(s);
     return rc == 0 ? 0 : -1;
 }
-
-#endif

@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/diagnostic_commands.h"
 #include "frontend/headers.h"
 #include "frontend/pending.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "frontend/system_commands.h"
-#include "maintenance/endpoints.h"
+#include "maintenance/backup.h"
+#include "maintenance/images.h"
+#include "maintenance/reset.h"
+#include "maintenance/uploads.h"
 #include "pages/switching/vlan.h"
 #include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"

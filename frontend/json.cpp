@@ -1,6 +1,7 @@
 #include "frontend/json.h"
 
-#include "frontend/utils.h"
+#include "frontend/files.h"
+#include "frontend/text.h"
 
 #include <charconv>
 #include <cstdio>

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontend/files.h"
 #include "frontend/json.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "platform/jsonlib.h"
 #include "platform/unit_path.h"
 #include "session/auth.h"

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <syslog.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/files.h"
 #include "platform/unit_path.h"
 
 extern char **environ;
@@ -215,4 +217,22 @@ int run_program(std::span<const char *const> argv, const run_options &opts)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
+}
+
+char *run_command(const char *command)
+{
+    std::fflush(nullptr);
+    FILE *p = command ? popen(command, "r") : nullptr;
+    if (!p) {
+        syslog(LOG_INFO, "CGI: run_command() failed open command stream");
+        return nullptr;
+    }
+    char *out = slurp(p);
+    pclose(p);
+    if (out) {
+        size_t len = std::strlen(out);
+        if (len > 0 && std::strchr(" \t\n\v\f\r", out[len - 1]))
+            out[len - 1] = '\0';
+    }
+    return out;
 }

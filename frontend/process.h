@@ -31,3 +31,10 @@ bool spawn_detached(std::initializer_list<const char *> argv, int nice_increment
 
 // The path that run_program starts for `program`.
 std::string program_path(const char *program);
+
+// Runs a constant shell command line and returns its standard output (a new
+// buffer from malloc, released by the caller with free), the last character
+// cut when it is white space; nullptr when it cannot start. Never for a
+// command line that carries anything from a request: use run_program for
+// those.
+char *run_command(const char *command);

@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/files.h"
+#include "frontend/folders.h"
 #include "frontend/frame.h"
 #include "frontend/json.h"
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "frontend/system_commands.h"
-#include "frontend/utils.h"
 #include "platform/jsonlib.h"
 #include "platform/settings.h"
 #include "platform/unit_path.h"

@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "frontend/files.h"
+#include "frontend/folders.h"
 #include "frontend/frame.h"
 #include "frontend/headers.h"
 #include "frontend/json.h"
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "platform/jsonlib.h"
 #include "platform/unit_path.h"
 #include "session/auth.h"

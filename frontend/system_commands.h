@@ -1,7 +1,7 @@
 // The small system commands of the command table: version and model queries,
-// status file readers, stored system logs, ping, the table of allowed
-// commands, storage volumes and the discovered-device table. Each reads its
-// own form values and writes its own reply after the table's header.
+// status file readers, stored system logs, ping, storage volumes and the
+// discovered-device table. Each reads its own form values and writes its own
+// reply after the table's header.
 #pragma once
 
 // frontend/system_commands.cpp
@@ -24,6 +24,3 @@ int autodiscovery_account();
 int status_init();
 int status_system_interface();
 int jsonstatus();
-
-// frontend/command_table.cpp
-int commandTable();

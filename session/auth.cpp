@@ -8,7 +8,7 @@
 
 #include "frontend/json.h"
 #include "frontend/process.h"
-#include "frontend/utils.h"
+#include "frontend/uptime.h"
 #include "platform/aaa.h"
 #include "platform/jsonlib.h"
 #include "platform/unit_path.h"

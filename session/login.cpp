@@ -9,13 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/base64.h"
+#include "frontend/files.h"
 #include "frontend/frame.h"
 #include "frontend/headers.h"
 #include "frontend/json.h"
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
+#include "frontend/uptime.h"
 #include "platform/aaa.h"
 #include "platform/sal.h"
 #include "platform/settings.h"

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/files.h"
 #include "frontend/json.h"
-#include "frontend/utils.h"
+#include "frontend/uptime.h"
 #include "platform/jsonlib.h"
 #include "platform/unit_path.h"
 #include "session/json_scan.h"

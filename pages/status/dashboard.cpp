@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/files.h"
 #include "frontend/form.h"
 #include "frontend/frame.h"
 #include "frontend/json.h"
@@ -20,7 +21,6 @@
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "pages/common/json_fields.h"
 #include "pages/common/port_form.h"
 #include "pages/common/ports.h"

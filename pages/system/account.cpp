@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "device/channel.h"
+#include "frontend/base64.h"
+#include "frontend/folders.h"
 #include "frontend/form.h"
 #include "frontend/frame.h"
 #include "frontend/json.h"
@@ -25,8 +26,8 @@
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/utils.h"
 #include "pages/common/json_fields.h"
+#include "platform/chip.h"
 #include "platform/platform.h"
 #include "session/auth.h"
 #include "session/login_keys.h"

@@ -1,4 +1,4 @@
-// Fuzz target of the Base64 decoders of the login (frontend/utils.h):
+// Fuzz target of the Base64 decoders of the login (frontend/base64.h):
 // uudecode, base64Decode and calcDecodeLength.
 //
 //   byte 0  the output size handed to uudecode: 1 to 64, or (bit 7 set) 1 to
@@ -11,7 +11,7 @@
 // leading Base64 characters. base64Decode must stay inside its buffer (the
 // sanitizer watches it) and, for well-formed Base64, give what uudecode gives
 // and exactly calcDecodeLength bytes.
-#include "frontend/utils.h"
+#include "frontend/base64.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/base64.h"
+#include "frontend/files.h"
 #include "frontend/process.h"
-#include "frontend/utils.h"
+#include "frontend/text.h"
 #include "tests/support/files.h"
 
 namespace {

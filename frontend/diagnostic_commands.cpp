@@ -1,6 +1,8 @@
 // "commandTable": the pages' diagnostic and maintenance commands, chosen by
 // number from a fixed table. A few entries take one operand from the
 // request; it becomes one argument (or one file name), never shell text.
+#include "frontend/diagnostic_commands.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <regex.h>
@@ -18,12 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/files.h"
 #include "frontend/frame.h"
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
-#include "frontend/system_commands.h"
-#include "frontend/utils.h"
 #include "platform/unit_path.h"
 #include "session/auth.h"
 

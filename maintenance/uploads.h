@@ -1,6 +1,6 @@
-// Files between the browser and the switch: the upload and download
-// endpoints chosen by PATH_INFO, and the commands that reset the unit, build
-// a configuration archive and check the image folder.
+// Uploads into the switch file area and the tools that consume them: the
+// firmware image, a configuration to import, a VPN client profile, an SSH
+// public key and a DHCP binding batch, chosen by PATH_INFO.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +16,10 @@ inline constexpr size_t UPLOAD_NAME_SIZE = 256;
 // into the reply body.
 int saveUploadedFile(char name[UPLOAD_NAME_SIZE], bool (*accept)(const char *name) = nullptr);
 
-// PATH_INFO endpoints; the dispatcher has written the header (except for
-// "/cfgbackup") and checked for an administrator.
+// PATH_INFO endpoints; the dispatcher has written the header and checked for
+// an administrator.
 int fwupgrade();
 int cfgimport();
-int cfgbackup();
 int vpnCfgUpload();
 int sshKeyUpload();
 int DHCP_BItM();
-
-// Commands of the command table.
-int reboot();
-int doWebBackup();
-int verifyImg();

@@ -1,0 +1,170 @@
+#include "frontend/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/unit_path.h"
+
+char *slurp(FILE *stream)
+{
+    size_t cap = 1024, len = 0;
+    char *buf = static_cast<char *>(std::malloc(cap + 1));
+    if (!buf) {
+        syslog(LOG_INFO, "CGI: slurp() failed to allocate memory");
+        return nullptr;
+    }
+    for (;;) {
+        size_t n = std::fread(buf + len, 1, 1024, stream);
+        if (n == 0)
+            break;
+        len += n;
+        cap += n;
+        char *grown = static_cast<char *>(std::realloc(buf, cap + 1));
+        if (!grown) {
+            std::free(buf);
+            syslog(LOG_INFO, "CGI: slurp() failed to re-allocate memory");
+            return nullptr;
+        }
+        buf = grown;
+    }
+    buf[len] = '\0';
+    return buf;
+}
+
+char *read_file(const char *path)
+{
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) {
+        std::perror(path ? path : "(null)");
+        return nullptr;
+    }
+    char *out = slurp(f);
+    std::fclose(f);
+    return out;
+}
+
+static void copy_to_stdout(FILE *f, size_t block)
+{
+    char *buf = static_cast<char *>(std::malloc(block));
+    if (!buf)
+        return;
+    size_t n;
+    while ((n = std::fread(buf, 1, block, f)) > 0)
+        std::fwrite(buf, 1, n, stdout);
+    std::free(buf);
+}
+
+void output_configuration_bypath(const char *path)
+{
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return;
+    copy_to_stdout(f, 1024);
+    std::fclose(f);
+}
+
+void output_configuration(const char *name)
+{
+    // Only files of the unit's /tmp are handed out and deleted.
+    if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, "..") == 0 || std::strlen(name) > 127)
+        return;
+    const std::string path = unit_path("/tmp/") + name;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f) {
+        copy_to_stdout(f, 65536);
+        std::fclose(f);
+    }
+    if (std::strcmp(name, "packet_monitor.pcap") != 0)
+        unlink(path.c_str());
+}
+
+void writeFile(const char *path, const void *bytes, size_t count)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (!f) {
+        std::fprintf(stderr, "Failed to open file: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    if (std::fwrite(bytes, 1, count, f) != count || std::fclose(f) != 0) {
+        std::fputs("Failed to write file\n", stderr);
+        std::exit(1);
+    }
+}
+
+bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode)
+{
+    std::string tmp = real_path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t off = 0; ok && off < data.size();) {
+        ssize_t n = write(fd, data.data() + off, data.size() - off);
+        ok = n > 0;
+        off += ok ? size_t(n) : 0;
+    }
+    ok = fchmod(fd, mode) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(tmp.c_str(), real_path.c_str()) == 0;
+    if (!ok)
+        unlink(tmp.c_str());
+    return ok;
+}
+
+void remove_atomic_leftovers(const std::string &real_path)
+{
+    const size_t slash = real_path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : real_path.substr(0, slash + 1);
+    const std::string prefix = real_path.substr(slash + 1) + ".";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    // The six characters mkstemp put in place of "XXXXXX".
+    while (const dirent *e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            std::all_of(name.begin() + long(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum((unsigned char)c); }))
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+bool read_whole_file(const std::string &real_path, std::string &out)
+{
+    int fd = open(real_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    out.clear();
+    char buf[16384];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    close(fd);
+    return n == 0;
+}
+
+bool read_first_line(const char *path, size_t max, std::string &out)
+{
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    out.clear();
+    int c;
+    while (out.size() < max && (c = std::fgetc(f)) != EOF) {
+        out.push_back((char)c);
+        if (c == '\n')
+            break;
+    }
+    std::fclose(f);
+    return true;
+}

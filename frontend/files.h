@@ -1,0 +1,41 @@
+// Reading and writing files: whole streams and files into memory, files to
+// standard output, atomic replacement. Every returned buffer is newly
+// allocated with malloc and released by the caller with free.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The whole stream as a zero-terminated buffer; nullptr when memory fails.
+char *slurp(FILE *stream);
+
+// The whole file at `path` (a real path); nullptr when it cannot be opened.
+char *read_file(const char *path);
+
+// Copies the file at `path` (a real path) to standard output.
+void output_configuration_bypath(const char *path);
+// Copies the file `name` of the unit's "/tmp" to standard output, then
+// deletes it (the packet capture stays). A name with "/" is refused.
+void output_configuration(const char *name);
+
+// Writes count bytes to the file at `path` (a real path); ends the process on
+// failure.
+void writeFile(const char *path, const void *bytes, size_t count);
+
+// Replaces the file at `real_path` with `data` through a temporary file in
+// the same folder: readers see the old or the new file, never a part. False
+// when it cannot be written (the old file then stays).
+bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode = 0600);
+// Removes the temporary files of write_file_atomic for `real_path` that a
+// writer killed before its rename left behind. Only while holding the
+// file's lock, so that no live writer's file is among them.
+void remove_atomic_leftovers(const std::string &real_path);
+
+// The whole file at `real_path` into `out`; false when it cannot be read.
+bool read_whole_file(const std::string &real_path, std::string &out);
+
+// The first line of a file, line end kept, at most `max` bytes; false when
+// the file cannot be opened.
+bool read_first_line(const char *path, size_t max, std::string &out);
