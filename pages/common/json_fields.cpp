@@ -2,16 +2,6 @@
 
 #include "frontend/status.h"
 
-void set_int(json_t *o, const char *key, json_int_t n)
-{
-    json_object_set_new(o, key, json_integer(n));
-}
-
-void set_text(json_t *o, const char *key, const std::string &text)
-{
-    json_object_set_new(o, key, json_string_lossy(text));
-}
-
 void add_key_value_row(json_t *rows, json_t *key, json_t *value)
 {
     json_ref row(json_object());

@@ -10,10 +10,16 @@
 
 #include "frontend/json.h"
 
-// o[key] = n.
-void set_int(json_t *o, const char *key, json_int_t n);
+// o[key] = n. Inline: long lists set thousands of members.
+inline void set_int(json_t *o, const char *key, json_int_t n)
+{
+    json_object_set_new(o, key, json_integer(n));
+}
 // o[key] = text; bytes that are not UTF-8 become U+FFFD (json_string_lossy).
-void set_text(json_t *o, const char *key, const std::string &text);
+inline void set_text(json_t *o, const char *key, const std::string &text)
+{
+    json_object_set_new(o, key, json_string_lossy(text));
+}
 
 // Entry `v` of a name table indexed by the code; `fallback` outside the
 // table and for an empty entry.
