@@ -38,6 +38,8 @@ std::string with_message(const std::string &message, int status, const std::stri
     return envelope("[" + result + R"(, [")" + message + R"("]])", status);
 }
 
+std::string fail_env(const std::string &calls) { return "SWITCHSIM_FAIL=" + calls; }
+
 std::string stored_session(const test_unit &unit, int level)
 {
     const std::string id = std::to_string(level) + ":0123456789ABCDEF0123456789ABCDE" + std::to_string(level);
@@ -79,7 +81,7 @@ page_reply page_client::send(const std::string &action, const std::string &opera
     all.insert(all.end(), form.begin(), form.end());
     cgi_request req = session_request(unit.root(), how.cookie.value_or(cookie), all);
     if (!how.fail.empty())
-        req.env.push_back("SWITCHSIM_FAIL=" + how.fail);
+        req.env.push_back(fail_env(how.fail));
     req.env.insert(req.env.end(), how.env.begin(), how.env.end());
     page_reply reply;
     static_cast<cgi_reply &>(reply) = run_cgi(req);

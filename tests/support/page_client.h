@@ -48,6 +48,11 @@ std::string with_message(const std::string &message, int status, const std::stri
 // cookie.
 std::string stored_session(const test_unit &unit, int level);
 
+// The environment entry that makes platform calls of the simulated unit
+// fail: "NAME:N:CODE" makes the Nth call of NAME return CODE; several are
+// joined by commas.
+std::string fail_env(const std::string &calls);
+
 // What a request is sent with besides its form.
 struct send_options {
     std::string fail = "";                           // SWITCHSIM_FAIL: the platform calls made to fail
