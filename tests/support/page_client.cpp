@@ -65,9 +65,11 @@ long long page_reply::status() const
     return json_integer_value(json_object_get(json_object_get(v.get(), "response"), "status"));
 }
 
-page_client::page_client() : admin(login(FACTORY_ADMIN, FACTORY_PASSWORD)), cookie(admin)
+page_client::page_client()
 {
-    EXPECT_FALSE(admin.empty()) << "the administrator could not log in";
+    const login_result r = browser_login(unit.root(), FACTORY_ADMIN, FACTORY_PASSWORD);
+    EXPECT_FALSE(r.cookie.empty()) << "the administrator could not log in: " << r.reply.raw;
+    admin = cookie = r.cookie;
 }
 
 page_reply page_client::send(const std::string &action, const std::string &operation, const form_fields &form,
