@@ -14,8 +14,8 @@ std::string envelope_with(const std::string &keys, size_t rows)
     return R"({"response": {)" + keys + R"(, "startRows": 0, "endRows": )" + n + R"(, "totalRows": )" + n + "}}";
 }
 
-// A value printed by switchsim without its line end; "<absent>" when it
-// printed none.
+// The value switchsim printed, without its line end; "<absent>" when it
+// failed (the key is not set).
 std::string value_of(int exit_status, const std::string &out)
 {
     return exit_status == 0 ? out.substr(0, out.size() - 1) : "<absent>";

@@ -55,9 +55,9 @@ std::string fail_env(const std::string &calls);
 
 // What a request is sent with besides its form.
 struct send_options {
-    std::string fail = "";                           // SWITCHSIM_FAIL: the platform calls made to fail
+    std::string fail = "";                            // the platform calls made to fail (fail_env)
     std::optional<std::string> cookie = std::nullopt; // the session instead of page_client::cookie ("" none)
-    std::vector<std::string> env = {};               // further NAME=value entries
+    std::vector<std::string> env = {};                // further NAME=value entries
 };
 
 // A reply; `body` is what the whole-reply comparisons compare.
