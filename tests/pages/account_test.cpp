@@ -30,14 +30,6 @@ std::string accounts(const std::vector<std::string> &items)
     return envelope(R"([{"account": [)" + out + "]}]", 0);
 }
 
-// A well-formed OpenSSH public key line of the type.
-std::string ssh_key(const std::string &type, const std::string &comment = " me@host")
-{
-    std::string blob = std::string("\0\0\0", 3) + char(type.size()) + type + std::string("\0\0\0\x20", 4) +
-                       std::string(32, '\x5a');
-    return type + " " + base64(blob) + comment;
-}
-
 class AccountTest : public page_test {
   protected:
     std::string modulus, key_id;

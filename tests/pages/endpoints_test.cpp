@@ -61,14 +61,6 @@ int host_tool(std::vector<std::string> args, std::string *out = nullptr)
     return run_captured(args, out);
 }
 
-// A public key line of the type: its blob opens with the type's name.
-std::string ssh_key(const std::string &type, const std::string &comment)
-{
-    std::string blob = std::string("\0\0\0", 3) + char(type.size()) + type + std::string("\0\0\0\x20", 4) +
-                       std::string(32, '\x5a');
-    return type + " " + base64(blob) + (comment.empty() ? "" : " " + comment);
-}
-
 class EndpointTest : public page_test {
   protected:
     std::set<std::string> tmp_before;

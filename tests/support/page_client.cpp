@@ -38,6 +38,13 @@ std::string with_message(const std::string &message, int status, const std::stri
     return envelope("[" + result + R"(, [")" + message + R"("]])", status);
 }
 
+std::string ssh_key(const std::string &type, const std::string &comment)
+{
+    const std::string blob = std::string("\0\0\0", 3) + char(type.size()) + type + std::string("\0\0\0\x20", 4) +
+                             std::string(32, '\x5a');
+    return type + " " + base64(blob) + (comment.empty() ? "" : " " + comment);
+}
+
 std::string fail_env(const std::string &calls) { return "SWITCHSIM_FAIL=" + calls; }
 
 std::string stored_session(const test_unit &unit, int level)

@@ -43,6 +43,10 @@ std::string empty_envelope(int status);
 // The reply whose data is `result` and then the message: [result, ["message"]].
 std::string with_message(const std::string &message, int status, const std::string &result = EMPTY_ROW);
 
+// A well-formed OpenSSH public key line of the type (its blob opens with the
+// type's name), and the comment after a blank unless it is empty.
+std::string ssh_key(const std::string &type, const std::string &comment = "me@host");
+
 // A session of `level` written straight into the unit's session table, as a
 // login would have stored it (no login runs, nothing else changes); its
 // cookie.
