@@ -12,24 +12,12 @@
 
 #include "tests/support/cgi_process.h"
 #include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
 
-constexpr char JSON_HEADER[] = "Content-type: text/json";
 constexpr char BWCTRL_KEY[] = "rate.port.28.queue.3.bwctrl"; // the CPU port's queue 3
 
-std::string envelope(const std::string &data, int status, int rows = 1)
-{
-    return R"({"response": {"data": )" + data + R"(, "status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": )" + std::to_string(rows) + R"(, "totalRows": )" + std::to_string(rows) +
-           "}}";
-}
-std::string bare(int status) { return envelope(R"([{"empty_json": 1}])", status); }
-std::string with_message(const std::string &message, int status)
-{
-    return envelope(R"([{"empty_json": 1}, [")" + message + R"("]])", status, 2);
-}
 std::string account(const std::string &name, int pwtype, const std::string &type)
 {
     return R"({"name": ")" + name + R"(", "pwtype": )" + std::to_string(pwtype) + R"(, "type": ")" + type + R"("})";
@@ -42,22 +30,12 @@ std::string accounts(const std::vector<std::string> &items)
     return envelope(R"([{"account": [)" + out + "]}]", 0);
 }
 
-// A well-formed OpenSSH public key line of the type.
-std::string ssh_key(const std::string &type, const std::string &comment = " me@host")
-{
-    std::string blob = std::string("\0\0\0", 3) + char(type.size()) + type + std::string("\0\0\0\x20", 4) +
-                       std::string(32, '\x5a');
-    return type + " " + base64(blob) + comment;
-}
-
-class AccountTest : public ::testing::Test {
+class AccountTest : public page_test {
   protected:
-    test_unit unit;
-    std::string cookie, modulus, key_id;
+    std::string modulus, key_id;
 
     void SetUp() override
     {
-        cookie = browser_login(unit.root(), "admin", "tkbxv").cookie;
         ASSERT_FALSE(cookie.empty());
         modulus = run_cgi(get_request(unit.root(), {{"action", "get_RSA_Key"}})).body;
         ASSERT_GE(modulus.size(), 38u);
@@ -68,14 +46,7 @@ class AccountTest : public ::testing::Test {
 
     std::string body(const form_fields &form, const std::string &fail = "", const std::string &who = "")
     {
-        form_fields all = {{"action", "system_account"}};
-        all.insert(all.end(), form.begin(), form.end());
-        cgi_request req = session_request(unit.root(), who.empty() ? cookie : who, all);
-        if (!fail.empty())
-            req.env.push_back("SWITCHSIM_FAIL=" + fail);
-        cgi_reply r = run_cgi(req);
-        EXPECT_EQ(r.headers, std::vector<std::string>{JSON_HEADER});
-        return r.body;
+        return send("system_account", "", form, {.fail = fail, .cookie = who.empty() ? cookie : who}).json_body();
     }
     // "user_set" of `name` with privilege code `privilege`; an empty
     // `password` keeps the password (setPasswd 0); `old` (when not null) the
@@ -99,30 +70,7 @@ class AccountTest : public ::testing::Test {
     {
         return body({{"operation", "user_del"}, {"keyPath", key_id}, {"username", enc(name)}}, fail);
     }
-    bool can_login(const std::string &name, const std::string &password)
-    {
-        return !browser_login(unit.root(), name, password).cookie.empty();
-    }
-    std::string config(const std::string &key)
-    {
-        std::string out;
-        return unit.switchsim("get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
-    }
-    std::string state(const std::string &key)
-    {
-        std::string out;
-        return unit.switchsim("state-get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
-    }
-    std::string dump()
-    {
-        std::string out;
-        unit.switchsim("dump", {}, &out);
-        return out;
-    }
-    void sim(const std::string &command, const std::vector<std::string> &args)
-    {
-        ASSERT_EQ(unit.switchsim(command, args), 0) << command;
-    }
+    bool can_login(const std::string &name, const std::string &password) { return !login(name, password).empty(); }
     // The lines of the TFTP client in the tools' log.
     std::string tftp_log()
     {
@@ -155,7 +103,7 @@ TEST_F(AccountTest, ListShowsTypesAndPasswordKinds)
                                             account("carol", 2, "Admin"), account("erin", 1, "Admin")});
     EXPECT_EQ(body({{"operation", "user_get"}}), expected);
     // Listing needs only a user's session.
-    std::string bob = browser_login(unit.root(), "bob", "bob-pw").cookie;
+    std::string bob = login("bob", "bob-pw");
     EXPECT_EQ(body({{"operation", "user_get"}}, "", bob), expected);
     EXPECT_EQ(body({{"operation", "user_set"}}, "", bob), with_message("Permission denied", -1));
     EXPECT_EQ(body({{"operation", "user_get"}}, "sal_sys_localUser_get:3:14"),
@@ -164,14 +112,14 @@ TEST_F(AccountTest, ListShowsTypesAndPasswordKinds)
 
 TEST_F(AccountTest, CreateAndChangeAccounts)
 {
-    EXPECT_EQ(set_user("newbie", "1", "pw-one"), bare(0));
+    EXPECT_EQ(set_user("newbie", "1", "pw-one"), empty_envelope(0));
     EXPECT_TRUE(can_login("newbie", "pw-one"));
-    EXPECT_EQ(set_user("nopw", "2", ""), bare(0));
+    EXPECT_EQ(set_user("nopw", "2", ""), empty_envelope(0));
     EXPECT_EQ(body({{"operation", "user_get"}}),
               accounts({account("admin", 0, "Admin"), account("newbie", 0, "User"), account("nopw", 2, "Admin")}));
 
     // Privilege changed, password kept.
-    EXPECT_EQ(set_user("newbie", "2", ""), bare(0));
+    EXPECT_EQ(set_user("newbie", "2", ""), empty_envelope(0));
     EXPECT_TRUE(can_login("newbie", "pw-one"));
     EXPECT_EQ(config("user.1.privilege"), "15");
 
@@ -182,7 +130,7 @@ TEST_F(AccountTest, CreateAndChangeAccounts)
     EXPECT_EQ(set_user("newbie", "1", "pw-two", "pw-one", "sal_sys_localLogin_auth:1:14"),
               with_message("Invalid Original Password!", -1));
     EXPECT_EQ(dump(), before);
-    EXPECT_EQ(set_user("newbie", "2", "pw-two", "pw-one"), bare(0));
+    EXPECT_EQ(set_user("newbie", "2", "pw-two", "pw-one"), empty_envelope(0));
     EXPECT_TRUE(can_login("newbie", "pw-two"));
     EXPECT_FALSE(can_login("newbie", "pw-one"));
 }
@@ -246,8 +194,9 @@ TEST_F(AccountTest, UserNameRule)
         {std::string(32, 'z'), true},  {"_x@y", true},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(set_user(c.name, "1", ""), c.accepted ? bare(0) : with_message("Invalid username", -1)) << c.name;
-        EXPECT_EQ(del_user(c.name), c.accepted ? bare(0) : with_message("Invalid username", -1)) << c.name;
+        const std::string expected = c.accepted ? empty_envelope(0) : with_message("Invalid username", -1);
+        EXPECT_EQ(set_user(c.name, "1", ""), expected) << c.name;
+        EXPECT_EQ(del_user(c.name), expected) << c.name;
     }
     EXPECT_EQ(body({{"operation", "user_get"}}), accounts({account("admin", 0, "Admin")}));
 }
@@ -257,17 +206,17 @@ TEST_F(AccountTest, DeleteEndsTheSessionsOfThatUser)
     sim("user", {"1", "boss", "15", "boss-pw"});
     sim("user", {"2", "carol", "15", "carol-pw"});
     sim("set", {"ssh.key.boss", ssh_key("ssh-rsa")});
-    const std::string boss = browser_login(unit.root(), "boss", "boss-pw").cookie;
-    const std::string carol = browser_login(unit.root(), "carol", "carol-pw").cookie;
+    const std::string boss = login("boss", "boss-pw");
+    const std::string carol = login("carol", "carol-pw");
     const std::string list = body({{"operation", "user_get"}});
     ASSERT_EQ(body({{"operation", "user_get"}}, "", boss), list);
 
-    EXPECT_EQ(del_user("boss"), bare(0));
+    EXPECT_EQ(del_user("boss"), empty_envelope(0));
     EXPECT_EQ(body({{"operation", "user_get"}}, "", boss), with_message("Permission denied", -1));
     EXPECT_FALSE(can_login("boss", "boss-pw"));
     EXPECT_EQ(config("ssh.key.boss"), "<absent>") << "the key goes with the account";
     // A lowered administrator logs in again.
-    EXPECT_EQ(set_user("carol", "1", ""), bare(0));
+    EXPECT_EQ(set_user("carol", "1", ""), empty_envelope(0));
     EXPECT_EQ(body({{"operation", "user_get"}}, "", carol), with_message("Permission denied", -1));
     EXPECT_TRUE(can_login("carol", "carol-pw"));
     EXPECT_EQ(body({{"operation", "user_get"}}),
@@ -282,7 +231,7 @@ TEST_F(AccountTest, DeleteEndsTheSessionsOfThatUser)
 
 TEST_F(AccountTest, AdminIsNeverDeleted)
 {
-    EXPECT_EQ(del_user("admin"), bare(-1));
+    EXPECT_EQ(del_user("admin"), empty_envelope(-1));
     EXPECT_EQ(body({{"operation", "user_get"}}), accounts({account("admin", 0, "Admin")}));
     EXPECT_TRUE(can_login("admin", "tkbxv"));
 }
@@ -293,7 +242,7 @@ TEST_F(AccountTest, PastedKey)
     const std::string has_key = envelope(R"([{"status": [{"user": "admin", "hasKey": "v"}]}])", 0);
     const std::string no_key = envelope(R"([{"status": [{"user": "admin", "hasKey": "--"}]}])", 0);
     EXPECT_EQ(body({{"operation", "user_key_chk"}}), no_key);
-    EXPECT_EQ(body({{"operation", "publickey_del"}}), bare(0)) << "no key to remove";
+    EXPECT_EQ(body({{"operation", "publickey_del"}}), empty_envelope(0)) << "no key to remove";
     const struct {
         bool present;
         std::string text;
@@ -314,15 +263,15 @@ TEST_F(AccountTest, PastedKey)
         form_fields form = {{"operation", "text_upload"}};
         if (c.present)
             form.push_back({"pubkey", c.text});
-        EXPECT_EQ(body(form), bare(c.status)) << c.text;
+        EXPECT_EQ(body(form), empty_envelope(c.status)) << c.text;
         EXPECT_EQ(config("ssh.key.admin"), c.stored) << c.text;
     }
     EXPECT_EQ(body({{"operation", "user_key_chk"}}), has_key);
-    EXPECT_EQ(body({{"operation", "text_upload"}, {"pubkey", ed}}, "sal_sys_sshdPubkey_set:1:14"), bare(14));
-    EXPECT_EQ(body({{"operation", "publickey_del"}}, "sal_sys_sshdPubkey_del:1:14"), bare(14));
-    EXPECT_EQ(body({{"operation", "publickey_del"}}), bare(0));
+    EXPECT_EQ(body({{"operation", "text_upload"}, {"pubkey", ed}}, "sal_sys_sshdPubkey_set:1:14"), empty_envelope(14));
+    EXPECT_EQ(body({{"operation", "publickey_del"}}, "sal_sys_sshdPubkey_del:1:14"), empty_envelope(14));
+    EXPECT_EQ(body({{"operation", "publickey_del"}}), empty_envelope(0));
     EXPECT_EQ(body({{"operation", "user_key_chk"}}), no_key);
-    EXPECT_EQ(body({{"operation", "user_key_chk"}}, "sal_sys_webUsername_get:1:14"), bare(-1));
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}, "sal_sys_webUsername_get:1:14"), empty_envelope(-1));
     EXPECT_EQ(state("sim.saves"), "0") << "key operations save nothing";
 }
 
@@ -336,7 +285,7 @@ TEST_F(AccountTest, KeyOperationsNeedALocalWebLogin)
              {{"operation", "publickey_del"}},
              {{"operation", "user_key_chk"}},
          })
-        EXPECT_EQ(body(form), bare(-1)) << form[0].second;
+        EXPECT_EQ(body(form), empty_envelope(-1)) << form[0].second;
     EXPECT_EQ(config("ssh.key.admin"), "<absent>");
     EXPECT_EQ(tftp_log(), "");
 }
@@ -351,15 +300,15 @@ TEST_F(AccountTest, KeyByTftp)
     // Names that are not a plain base name, and missing values, fetch nothing.
     for (const std::string &name : {std::string("../key.pub"), std::string("a/key.pub"), std::string("it's"),
                                     std::string("a\nb"), std::string(65, 'k'), std::string("."), std::string("")})
-        EXPECT_EQ(tftp("192.0.2.1", name), bare(0)) << name;
-    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"address", "192.0.2.1"}}), bare(0));
-    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"filename", "key.pub"}}), bare(0));
+        EXPECT_EQ(tftp("192.0.2.1", name), empty_envelope(0)) << name;
+    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"address", "192.0.2.1"}}), empty_envelope(0));
+    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"filename", "key.pub"}}), empty_envelope(0));
     for (const char *address : {"tftp.example", "192.0.2", "", "192.0.2.1; reboot"})
         EXPECT_EQ(tftp(address, "key.pub"), with_message("Not a Valid Address", -1)) << address;
     EXPECT_EQ(tftp_log(), "");
     EXPECT_EQ(state(BWCTRL_KEY), "<absent>");
 
-    EXPECT_EQ(tftp("2001:db8::1", "key.pub"), bare(0));
+    EXPECT_EQ(tftp("2001:db8::1", "key.pub"), empty_envelope(0));
     EXPECT_EQ(config("ssh.key.admin"), key);
     EXPECT_EQ(tftp_log(), "/usr/bin/tftp\t-g\t-r\tkey.pub\t2001:db8::1\n");
     EXPECT_EQ(state(BWCTRL_KEY), "1");
@@ -382,10 +331,10 @@ TEST_F(AccountTest, KeyByTftp)
     EXPECT_EQ(config("ssh.key.admin"), "<absent>");
     // The control is switched off for the transfer: when switching it back
     // fails, it stays off; without the CPU port it is not touched.
-    EXPECT_EQ(tftp("192.0.2.1", "key.pub", "rtrpc_rate_portEgrQueueBwCtrlEnable_set:2:5"), bare(0));
+    EXPECT_EQ(tftp("192.0.2.1", "key.pub", "rtrpc_rate_portEgrQueueBwCtrlEnable_set:2:5"), empty_envelope(0));
     EXPECT_EQ(state(BWCTRL_KEY), "0");
     sim("state-del", {BWCTRL_KEY});
-    EXPECT_EQ(tftp("192.0.2.1", "key.pub", "rtrpc_port_cpuPortId_get:1:5"), bare(0));
+    EXPECT_EQ(tftp("192.0.2.1", "key.pub", "rtrpc_port_cpuPortId_get:1:5"), empty_envelope(0));
     EXPECT_EQ(state(BWCTRL_KEY), "<absent>");
 
     // Fetched files go to private folders that are removed; the shared

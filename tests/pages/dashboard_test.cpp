@@ -9,22 +9,9 @@
 #include <vector>
 
 #include "tests/support/cgi_process.h"
-#include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
-
-std::string envelope(const std::string &data, int status, int rows = 1)
-{
-    return R"({"response": {"data": [)" + data + R"(], "status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": )" + std::to_string(rows) + R"(, "totalRows": )" +
-           std::to_string(rows) + "}}";
-}
-const std::string EMPTY = R"({"empty_json": 1})";
-std::string with_message(const std::string &data, const std::string &message)
-{
-    return data + R"(, [")" + message + R"("])";
-}
 
 // A copper port of a fresh unit: GE1 to GE8 have a link with a powered device.
 std::string copper_port(int p, bool poe = true, const std::string &poe_keys = "")
@@ -43,29 +30,8 @@ constexpr char GE25[] =
     R"("txPwr": "0.55 ", "rxPwr": "0.00 ", "oe_present": "Insert", "los": "Loss", "locked": 0, "ip_error": 0})";
 constexpr char HW[] = R"("hw_status": {"temperature": {"board": 42}, "fan": {"fan1": "normal", "fan2": "normal"}})";
 
-class DashboardTest : public ::testing::Test {
+class DashboardTest : public page_test {
   protected:
-    test_unit unit;
-    std::string cookie = browser_login(unit.root(), "admin", "tkbxv").cookie;
-
-    std::string send(const form_fields &form, const std::string &fail = "", const std::string &who = "")
-    {
-        cgi_request req = session_request(unit.root(), who.empty() ? cookie : who, form);
-        if (!fail.empty())
-            req.env.push_back("SWITCHSIM_FAIL=" + fail);
-        return run_cgi(req).body;
-    }
-    std::string op(const char *action, const char *operation, form_fields more = {}, const std::string &fail = "")
-    {
-        more.insert(more.begin(), {{"action", action}, {"operation", operation}});
-        return send(more, fail);
-    }
-    std::string config(const std::string &key)
-    {
-        std::string out;
-        unit.switchsim("get", {key}, &out);
-        return out;
-    }
     // The lines of tools.log of the PoE controller tool and the job daemon
     // (the login starts other tools in the background).
     std::string poe_tools()
@@ -80,12 +46,6 @@ class DashboardTest : public ::testing::Test {
                 lines += line;
         }
         return lines;
-    }
-    std::string saves()
-    {
-        std::string out;
-        unit.switchsim("saves", {}, &out);
-        return out;
     }
     // The modules of GE26 to GE28 removed: their ports drop out of the list.
     void remove_modules()
@@ -104,13 +64,13 @@ class DashboardTest : public ::testing::Test {
 
 TEST_F(DashboardTest, OverviewOfAFreshUnit)
 {
-    EXPECT_EQ(op("dashboard_portstatus", "init"),
-              envelope(R"({"poeNum": 24, "poeBudget": 370, "enable": [)" + [] {
+    EXPECT_EQ(send("dashboard_portstatus", "init").body,
+              envelope(R"([{"poeNum": 24, "poeBudget": 370, "enable": [)" + [] {
                   std::string e;
                   for (int i = 0; i < 28; ++i)
                       e += i ? ", 1" : "1";
                   return e;
-              }() + R"(], "lag": [null, null, null, null, null, null, null, null]})",
+              }() + R"(], "lag": [null, null, null, null, null, null, null, null]}])",
                        0));
 
     // GE25 keeps its module; the ports of the removed ones cannot be listed.
@@ -118,12 +78,12 @@ TEST_F(DashboardTest, OverviewOfAFreshUnit)
     std::vector<std::string> copper;
     for (int p = 0; p < 24; ++p)
         copper.push_back(copper_port(p));
-    EXPECT_EQ(op("dashboard_portstatus", "get"),
-              envelope(std::string(R"({"consume": 32, )") + HW + R"(, "conflicts": [], "status": [)" +
-                           overview_ports(copper) + "]}",
+    EXPECT_EQ(send("dashboard_portstatus", "get").body,
+              envelope(std::string(R"([{"consume": 32, )") + HW + R"(, "conflicts": [], "status": [)" +
+                           overview_ports(copper) + "]}]",
                        -1));
     ASSERT_EQ(unit.switchsim("module", {"GE26", "insert"}), 0);
-    EXPECT_NE(op("dashboard_portstatus", "get").find(R"("VendorSn": "     SM2426A7335")"), std::string::npos);
+    EXPECT_NE(send("dashboard_portstatus", "get").body.find(R"("VendorSn": "     SM2426A7335")"), std::string::npos);
 }
 
 TEST_F(DashboardTest, PoeStateFile)
@@ -149,9 +109,9 @@ TEST_F(DashboardTest, PoeStateFile)
         std::vector<std::string> copper;
         for (int p = 0; p < 24; ++p)
             copper.push_back(copper_port(p, c.file, p == 0 ? c.ge1 : p == 2 ? c.ge3 : c.other));
-        EXPECT_EQ(op("dashboard_portstatus", "get"),
-                  envelope(std::string(c.consume) + HW + R"(, "conflicts": [], "status": [)" + overview_ports(copper) +
-                               "]}",
+        EXPECT_EQ(send("dashboard_portstatus", "get").body,
+                  envelope("[" + std::string(c.consume) + HW + R"(, "conflicts": [], "status": [)" +
+                               overview_ports(copper) + "]}]",
                            -1))
             << c.name;
     }
@@ -168,9 +128,10 @@ TEST_F(DashboardTest, LockedPortsAndConflicts)
     ASSERT_EQ(unit.switchsim("state-set", {"sim.icp.conflict.192.168.1.20", "6,7"}), 0);
     ASSERT_EQ(unit.switchsim("state-set", {"sim.icp.conflict.192.168.1.30", "8"}), 0);
     ASSERT_EQ(unit.switchsim("hw-refresh"), 0);
-    EXPECT_EQ(op("dashboard_portstatus", "init").find(R"("lag": [null, [4, 5], null)") != std::string::npos, true);
+    EXPECT_EQ(send("dashboard_portstatus", "init").body.find(R"("lag": [null, [4, 5], null)") != std::string::npos,
+              true);
 
-    const std::string body = op("dashboard_portstatus", "get");
+    const std::string body = send("dashboard_portstatus", "get").body;
     EXPECT_NE(body.find(R"("conflicts": [{"legal_port": "GE2", "illegal_port": "GE7-GE8"}])"), std::string::npos);
     std::vector<std::string> flags;
     for (const char *port : {"GE5\"", "GE6\"", "GE7\"", "GE9\"", "GE10\"", "GE11\""}) {
@@ -183,37 +144,40 @@ TEST_F(DashboardTest, LockedPortsAndConflicts)
                          R"("locked": 1, "ip_error": 0})", R"("locked": 0, "ip_error": 0})"}));
 
     // A member port unlocks its group; nothing is saved.
-    EXPECT_EQ(op("dashboard_portsetting", "unlock", {{"port", "4"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(send("dashboard_portsetting", "unlock", {{"port", "4"}}).body, empty_envelope(0));
     std::string blocked;
     unit.switchsim("state-get", {"sim.loop.blocked"}, &blocked);
     EXPECT_EQ(blocked, "\n");
-    EXPECT_EQ(config("port.29.enable"), "1\n");
+    EXPECT_EQ(config_output("port.29.enable"), "1\n");
     EXPECT_EQ(saves(), "0\n");
 }
 
 TEST_F(DashboardTest, OnePort)
 {
-    EXPECT_EQ(op("dashboard_portsetting", "get", {{"port", "3"}}),
-              envelope(R"({"name": "GE4", "idx": 3, "description": "", "enable": 1, "cctv": 0, "link_status": 1, )"
+    EXPECT_EQ(send("dashboard_portsetting", "get", {{"port", "3"}}).body,
+              envelope(R"([{"name": "GE4", "idx": 3, "description": "", "enable": 1, "cctv": 0, "link_status": 1, )"
                        R"("auto_speed": 1, "auto_duplex": 1, "speed": 1000, "duplex": 1, "fc_config": 0, "fc_status": 0, )"
-                       R"("poe_mode": "Auto", "poe_enable": "Enable", "priority": "Low", "power_limit": 30})",
+                       R"("poe_mode": "Auto", "poe_enable": "Enable", "priority": "Low", "power_limit": 30}])",
                        0));
-    EXPECT_EQ(op("dashboard_portsetting", "get", {{"port", "24"}}),
-              envelope(R"({"name": "GE25", "idx": 24, "description": "", "enable": 1, "cctv": 0, "link_status": 0, )"
+    EXPECT_EQ(send("dashboard_portsetting", "get", {{"port", "24"}}).body,
+              envelope(R"([{"name": "GE25", "idx": 24, "description": "", "enable": 1, "cctv": 0, "link_status": 0, )"
                        R"("auto_speed": 1, "auto_duplex": 1, "speed": 4, "duplex": 1, "fc_config": 0, "fc_status": 0, )"
-                       R"("fiber_10g_mt": 100, "poe_mode": "Auto"})",
+                       R"("fiber_10g_mt": 100, "poe_mode": "Auto"}])",
                        0));
     std::remove(unit.path("/var/log/poelog.json").c_str());
-    EXPECT_NE(op("dashboard_portsetting", "get", {{"port", "3"}}).find(R"("fc_status": 0, "poe_mode": "Not_Support"})"),
+    EXPECT_NE(send("dashboard_portsetting", "get", {{"port", "3"}})
+                  .body.find(R"("fc_status": 0, "poe_mode": "Not_Support"})"),
               std::string::npos);
 
-    EXPECT_EQ(op("dashboard_portsetting", "set",
-                 {{"port", "GE3"}, {"desc", "camera"}, {"state", "1"}, {"speed", "6"}, {"duplex", "2"}}),
-              envelope(EMPTY, 0));
-    EXPECT_EQ(op("dashboard_portsetting", "get", {{"port", "2"}}),
-              envelope(R"({"name": "GE3", "idx": 2, "description": "camera", "enable": 1, "cctv": 0, "link_status": 1, )"
-                       R"("auto_speed": 0, "auto_duplex": 0, "speed": 100, "duplex": 1, "fc_config": 0, "fc_status": 0, )"
-                       R"("poe_mode": "Not_Support"})",
+    EXPECT_EQ(send("dashboard_portsetting", "set",
+                   {{"port", "GE3"}, {"desc", "camera"}, {"state", "1"}, {"speed", "6"}, {"duplex", "2"}})
+                  .body,
+              empty_envelope(0));
+    EXPECT_EQ(send("dashboard_portsetting", "get", {{"port", "2"}}).body,
+              envelope(R"([{"name": "GE3", "idx": 2, "description": "camera", "enable": 1, "cctv": 0, )"
+                       R"("link_status": 1, "auto_speed": 0, "auto_duplex": 0, "speed": 100, "duplex": 1, )"
+                       R"("fc_config": 0, "fc_status": 0, )"
+                       R"("poe_mode": "Not_Support"}])",
                        0));
     EXPECT_EQ(saves(), "1\n");
 
@@ -221,10 +185,10 @@ TEST_F(DashboardTest, OnePort)
         const char *mt, *status, *stored;
     } media[] = {{"5", "0", "5"}, {"50", "0", "100"}, {"109", "19", "100"}};
     for (const auto &m : media) {
-        EXPECT_EQ(op("dashboard_portsetting", "set", {{"port", "GE25"}, {"cctv", "1"}, {"mt_10G", m.mt}}),
-                  envelope(EMPTY, std::stoi(m.status)))
+        EXPECT_EQ(send("dashboard_portsetting", "set", {{"port", "GE25"}, {"cctv", "1"}, {"mt_10G", m.mt}}).body,
+                  empty_envelope(std::stoi(m.status)))
             << m.mt;
-        EXPECT_NE(op("dashboard_portsetting", "get", {{"port", "24"}})
+        EXPECT_NE(send("dashboard_portsetting", "get", {{"port", "24"}}).body
                       .find(std::string(R"("fiber_10g_mt": )") + m.stored + ","),
                   std::string::npos)
             << m.mt;
@@ -245,14 +209,14 @@ TEST_F(DashboardTest, PortChecks)
         form_fields form;
         if (c.port)
             form.push_back({"port", c.port});
-        EXPECT_EQ(op("dashboard_portsetting", c.operation, form),
-                  envelope(*c.reply ? with_message(EMPTY, c.reply) : EMPTY, -1, *c.reply ? 2 : 1))
+        EXPECT_EQ(send("dashboard_portsetting", c.operation, form).body,
+                  *c.reply ? with_message(c.reply, -1) : empty_envelope(-1))
             << c.operation << " " << (c.port ? c.port : "(none)");
     }
-    EXPECT_EQ(op("dashboard_portsetting", "set", {{"port", "GE1"}, {"desc", "a<b"}}),
-              envelope(with_message(EMPTY, "error|Invalid String|Unknown error"), -1, 2));
+    EXPECT_EQ(send("dashboard_portsetting", "set", {{"port", "GE1"}, {"desc", "a<b"}}).body,
+              with_message("error|Invalid String|Unknown error", -1));
     EXPECT_EQ(saves(), "0\n");
-    EXPECT_EQ(config("port.0.description"), "");
+    EXPECT_EQ(config_output("port.0.description"), "");
 }
 
 TEST_F(DashboardTest, PoeSettingsReachTheController)
@@ -277,7 +241,7 @@ TEST_F(DashboardTest, PoeSettingsReachTheController)
             form.push_back({"poePriority", c.priority});
         if (c.limit)
             form.push_back({"poePowerLimit", c.limit});
-        EXPECT_EQ(op("dashboard_portsetting", "set", form), envelope(EMPTY, std::stoi(c.status))) << c.mode;
+        EXPECT_EQ(send("dashboard_portsetting", "set", form).body, empty_envelope(std::stoi(c.status))) << c.mode;
         // The job daemon starts in the background: its line may come late.
         std::string log = poe_tools();
         for (int i = 0; i < 500 && *c.log && log.find("jobsd") == std::string::npos; ++i) {
@@ -286,40 +250,41 @@ TEST_F(DashboardTest, PoeSettingsReachTheController)
         }
         EXPECT_EQ(log, c.log) << c.mode;
     }
-    EXPECT_EQ(config("poe.port.2.powerLimit"), "10\n");
+    EXPECT_EQ(config_output("poe.port.2.powerLimit"), "10\n");
     // The controller took the port's enable into its state file.
     EXPECT_NE(unit.read_file("/var/log/poelog.json").find(R"("port": [2, 2, 2)"), std::string::npos);
     // A port without PoE changes no PoE setting.
     std::remove(unit.path("/var/sim/tools.log").c_str());
-    EXPECT_EQ(op("dashboard_portsetting", "set", {{"port", "GE26"}, {"poeEnable", "0"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(send("dashboard_portsetting", "set", {{"port", "GE26"}, {"poeEnable", "0"}}).body, empty_envelope(0));
     EXPECT_EQ(poe_tools(), "");
 }
 
 TEST_F(DashboardTest, SystemProfile)
 {
-    EXPECT_EQ(op("system_profile", "set", {{"systemName", "core-1"}, {"contact", "ops"}}), envelope(EMPTY, 0));
-    EXPECT_EQ(op("system_profile", "set", {{"location", "rack 2"}, {"contact", "bad\"quote"}}),
-              envelope(with_message(EMPTY, "error|Invalid String|Unknown error"), -1, 2));
-    EXPECT_EQ(config("sys.systemName") + config("sys.systemLocation") + config("sys.systemContact"), "core-1\nops\n");
+    EXPECT_EQ(send("system_profile", "set", {{"systemName", "core-1"}, {"contact", "ops"}}).body, empty_envelope(0));
+    EXPECT_EQ(send("system_profile", "set", {{"location", "rack 2"}, {"contact", "bad\"quote"}}).body,
+              with_message("error|Invalid String|Unknown error", -1));
+    EXPECT_EQ(config_output("sys.systemName") + config_output("sys.systemLocation") +
+                  config_output("sys.systemContact"),
+              "core-1\nops\n");
     EXPECT_EQ(saves(), "1\n");
 }
 
 TEST_F(DashboardTest, Levels)
 {
-    ASSERT_EQ(unit.switchsim("user", {"1", "guest", "1", "secret"}), 0);
-    const std::string guest = browser_login(unit.root(), "guest", "secret").cookie;
-    const std::string denied = envelope(with_message(EMPTY, "Permission denied"), -1, 2);
+    const std::string guest = user_session();
+    const std::string denied = with_message("Permission denied", -1);
     struct {
         const char *action, *operation;
     } refused[] = {{"dashboard_portsetting", "get"}, {"dashboard_portsetting", "set"},
                    {"dashboard_portsetting", "unlock"}, {"system_profile", "set"}};
     for (const auto &r : refused)
-        EXPECT_EQ(send({{"action", r.action}, {"operation", r.operation}, {"port", "1"}}, "", guest), denied)
+        EXPECT_EQ(send(r.action, r.operation, {{"port", "1"}}, {.cookie = guest}).body, denied)
             << r.action << " " << r.operation;
-    EXPECT_NE(send({{"action", "dashboard_portstatus"}, {"operation", "init"}}, "", guest).find(R"("status": 0)"),
+    EXPECT_NE(send("dashboard_portstatus", "init", {}, {.cookie = guest}).body.find(R"("status": 0)"),
               std::string::npos);
-    EXPECT_EQ(send({{"action", "dashboard_portstatus"}, {"operation", "init"}}, "", "SESSION_ID_HALVO=none"), denied);
-    EXPECT_EQ(op("dashboard_portstatus", "other"), envelope(EMPTY, 0));
+    EXPECT_EQ(send("dashboard_portstatus", "init", {}, {.cookie = "SESSION_ID_HALVO=none"}).body, denied);
+    EXPECT_EQ(send("dashboard_portstatus", "other").body, empty_envelope(0));
     EXPECT_EQ(saves(), "0\n");
 }
 
@@ -328,33 +293,32 @@ TEST_F(DashboardTest, FailingCalls)
     remove_modules();
     struct {
         const char *action, *operation, *fail;
-        std::string reply;
-        int status;
+        std::string expected;
         form_fields form;
     } cases[] = {
-        {"dashboard_portstatus", "init", "sal_port_enable_get:3:16", R"({"poeNum": 24, "poeBudget": 370})", 16, {}},
+        {"dashboard_portstatus", "init", "sal_port_enable_get:3:16",
+         envelope(R"([{"poeNum": 24, "poeBudget": 370}])", 16), {}},
         {"dashboard_portstatus", "init", "sal_trunk_member_get:2:1",
-         with_message(R"({"poeNum": 24, "poeBudget": 370, "enable": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, )"
-                      R"(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]})",
-                      "warning|member_get|General failure"),
-         -1, {}},
+         with_message("warning|member_get|General failure", -1,
+                      R"({"poeNum": 24, "poeBudget": 370, "enable": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, )"
+                      R"(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]})"),
+         {}},
         {"dashboard_portstatus", "get", "sal_port_descp_get:1:14",
-         std::string(R"({"consume": 32, )") + HW + R"(, "conflicts": []})", 14, {}},
+         envelope(std::string(R"([{"consume": 32, )") + HW + R"(, "conflicts": []}])", 14), {}},
         {"dashboard_portsetting", "get", "sal_port_flowCtrl_get:1:1",
-         R"({"name": "GE2", "idx": 1, "description": "", "enable": 1, "cctv": 0, "link_status": 1, "auto_speed": 1, )"
-         R"("auto_duplex": 1, "speed": 1000, "duplex": 1})",
-         1, {{"port", "1"}}},
+         envelope(R"([{"name": "GE2", "idx": 1, "description": "", "enable": 1, "cctv": 0, "link_status": 1, )"
+                  R"("auto_speed": 1, "auto_duplex": 1, "speed": 1000, "duplex": 1}])",
+                  1),
+         {{"port", "1"}}},
         {"dashboard_portsetting", "set", "sal_port_speed_set:1:3",
-         with_message(EMPTY, "error|port_speed_set|Invalid input"), 3, {{"port", "GE2"}}},
+         with_message("error|port_speed_set|Invalid input", 3), {{"port", "GE2"}}},
         {"dashboard_portsetting", "unlock", "sal_loop_ports_unlock_set:1:1",
-         with_message(EMPTY, "error|port_loop_unlock_set|General failure"), 1, {{"port", "1"}}},
+         with_message("error|port_loop_unlock_set|General failure", 1), {{"port", "1"}}},
         {"system_profile", "set", "sal_sys_systemName_set:1:17",
-         with_message(EMPTY, "error|sys_systemName_set|Text too long"), 17, {{"systemName", "x"}}},
+         with_message("error|sys_systemName_set|Text too long", 17), {{"systemName", "x"}}},
     };
-    for (const auto &c : cases) {
-        const bool message = c.reply.find(R"(, [")") != std::string::npos;
-        EXPECT_EQ(op(c.action, c.operation, c.form, c.fail), envelope(c.reply, c.status, message ? 2 : 1)) << c.fail;
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(send(c.action, c.operation, c.form, {.fail = c.fail}).body, c.expected) << c.fail;
     EXPECT_EQ(saves(), "0\n");
 }
 

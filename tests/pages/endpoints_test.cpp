@@ -21,8 +21,8 @@
 #include "tests/support/cgi_process.h"
 #include "tests/support/files.h"
 #include "tests/support/login_client.h"
+#include "tests/support/page_client.h"
 #include "tests/support/run.h"
-#include "tests/support/unit.h"
 
 namespace {
 
@@ -38,12 +38,6 @@ constexpr char MODEL[] = "SWS-2804P";
 // The tools this subsystem runs (the login starts others in the background).
 const std::set<std::string> TOOLS = {"/bin/firmware_upgrade", "/usr/sbin/config_import", "/usr/sbin/config_export",
                                      "/sbin/reset",           "/sbin/reverseremove",     "/sbin/cfg_password_crypt"};
-
-std::string envelope(int status)
-{
-    return R"({"response": {"status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": 0, "totalRows": 0}})";
-}
 
 std::string lines(const std::vector<std::string> &v)
 {
@@ -67,23 +61,12 @@ int host_tool(std::vector<std::string> args, std::string *out = nullptr)
     return run_captured(args, out);
 }
 
-// A public key line of the type: its blob opens with the type's name.
-std::string ssh_key(const std::string &type, const std::string &comment)
-{
-    std::string blob = std::string("\0\0\0", 3) + char(type.size()) + type + std::string("\0\0\0\x20", 4) +
-                       std::string(32, '\x5a');
-    return type + " " + base64(blob) + (comment.empty() ? "" : " " + comment);
-}
-
-class EndpointTest : public ::testing::Test {
+class EndpointTest : public page_test {
   protected:
-    test_unit unit;
-    std::string admin;
     std::set<std::string> tmp_before;
 
     void SetUp() override
     {
-        admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
         ASSERT_FALSE(admin.empty());
         auto names = list_dir(unit.path("/tmp"));
         tmp_before.insert(names.begin(), names.end());
@@ -99,25 +82,13 @@ class EndpointTest : public ::testing::Test {
                 << "left in /tmp: " << name;
     }
 
-    // A session of the level, as the login would have stored it; its cookie.
-    std::string session_of_level(int level)
-    {
-        const std::string id = std::to_string(level) + ":0123456789ABCDEF0123456789ABCDE" + std::to_string(level);
-        json_ref table = parse_json(unit.read_file("/var/session.json"));
-        json_t *record = json_pack("{s:s, s:s, s:i, s:i, s:i, s:i, s:i}", "username", "someone", "ip", "127.0.0.1",
-                                   "level", level, "lasttime", 0, "starttime", 0, "updatetime", 0, "authtype", 2);
-        json_object_set_new(table.get(), id.c_str(), record);
-        unit.write_file("/var/session.json", json_line(table.get()));
-        return std::string("SESSION_ID_HALVO=") + id;
-    }
-
     cgi_reply upload(const std::string &path_info, const std::vector<upload_file> &files,
-                     const std::string &cookie, const std::vector<std::string> &env = {})
+                     const std::string &who, const std::vector<std::string> &env = {})
     {
         cgi_request req = multipart_request(unit.root(), {}, files);
         req.path_info = path_info;
-        if (!cookie.empty())
-            req.env.push_back("HTTP_COOKIE=" + cookie);
+        if (!who.empty())
+            req.env.push_back("HTTP_COOKIE=" + who);
         for (const std::string &e : env)
             req.env.push_back(e);
         return run_cgi(req);
@@ -127,15 +98,15 @@ class EndpointTest : public ::testing::Test {
     {
         return upload(path_info, {{"file", filename, "application/octet-stream", content}}, admin, env);
     }
-    cgi_reply get(const std::string &path_info, const form_fields &form, const std::string &cookie)
+    cgi_reply get(const std::string &path_info, const form_fields &form, const std::string &who)
     {
-        cgi_request req = session_request(unit.root(), cookie, form);
+        cgi_request req = session_request(unit.root(), who, form);
         req.path_info = path_info;
         return run_cgi(req);
     }
-    cgi_reply command(const form_fields &form, const std::string &cookie = "")
+    page_reply command(const form_fields &form, const std::string &who = "")
     {
-        return run_cgi(session_request(unit.root(), cookie.empty() ? admin : cookie, form));
+        return send("", "", form, {.cookie = who.empty() ? admin : who});
     }
 
     // The lines the subsystem's tools wrote to the unit's tools log.
@@ -149,12 +120,6 @@ class EndpointTest : public ::testing::Test {
         return out;
     }
     std::vector<std::string> files() { return list_dir(unit.path("/data/switch/files")); }
-    std::string config(const std::string &key)
-    {
-        std::string out;
-        unit.switchsim("get", {key}, &out);
-        return out;
-    }
     void install_tool(const std::string &system_path, const std::string &script)
     {
         unit.write_file(system_path, "#!/bin/sh\n" + script + "\n");
@@ -171,10 +136,10 @@ TEST_F(EndpointTest, BelowAdministratorOnlyTheHeader)
         {"/fwupgrade", JSON}, {"/cfgimport", JSON},    {"/cfgbackup", ""},
         {"/vpnCfgUpload", JSON}, {"/sshKeyUpload", JSON}, {"/DHCP_BItM", JSON},
     };
-    for (const std::string &cookie : cookies)
+    for (const std::string &who : cookies)
         for (const auto &e : endpoints) {
-            cgi_reply r = upload(e.path, {{"file", "x.ovpn", "text/plain", IMAGE}}, cookie);
-            EXPECT_EQ(r.raw, e.raw) << e.path << " " << cookie;
+            cgi_reply r = upload(e.path, {{"file", "x.ovpn", "text/plain", IMAGE}}, who);
+            EXPECT_EQ(r.raw, e.raw) << e.path << " " << who;
         }
     EXPECT_EQ(files(), std::vector<std::string>{});
     EXPECT_EQ(tool_log(), "");
@@ -221,7 +186,7 @@ TEST_F(EndpointTest, FirmwareUpgrade)
         if (std::string(c.tool) == "-" && cgi_wrapped())
             continue;
         unit.switchsim("init");
-        admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+        admin = login("admin", FACTORY_PASSWORD);
         if (std::string(c.tool) == "-")
             unlink(unit.path("/bin/firmware_upgrade").c_str());
         else if (*c.tool)
@@ -304,13 +269,13 @@ TEST_F(EndpointTest, ConfigurationExportAndImport)
     ASSERT_EQ(unit.switchsim("set", {"port.3.description", "changed"}), 0);
     unlink(unit.path("/var/sim/tools.log").c_str());
     EXPECT_EQ(upload("/cfgimport", "saved.cfg", dump).raw, JSON + envelope(0));
-    EXPECT_EQ(config("port.3.description"), "uplink\n");
+    EXPECT_EQ(config_output("port.3.description"), "uplink\n");
     EXPECT_EQ(unit.read_file("/mnt/startup-config"), dump);
     EXPECT_EQ(tool_log(), "/usr/sbin/config_import\t" + unit.root() + "/data/switch/files/saved.cfg\n");
 
     // Not a configuration: the tool's own status.
     EXPECT_EQ(upload("/cfgimport", "junk.cfg", "nothing\n").raw, JSON + envelope(4));
-    EXPECT_EQ(config("port.3.description"), "uplink\n");
+    EXPECT_EQ(config_output("port.3.description"), "uplink\n");
 }
 
 TEST_F(EndpointTest, StoredStartupConfigurationDownload)
@@ -348,13 +313,13 @@ TEST_F(EndpointTest, VpnProfiles)
         EXPECT_EQ(upload("/vpnCfgUpload", c.name, c.content).raw, JSON + envelope(c.status)) << c.name;
         EXPECT_EQ(list_dir(unit.path("/mnt")), sorted({c.name, "notes.txt"})) << c.name;
         EXPECT_EQ(unit.read_file(std::string("/mnt/") + c.name), c.stored) << c.name;
-        EXPECT_EQ(config("vpn.filename"), std::string(c.name) + "\n");
+        EXPECT_EQ(config_output("vpn.filename"), std::string(c.name) + "\n");
     }
     EXPECT_EQ(files(), std::vector<std::string>{});
 
     for (const char *name : {"profile.conf", "accountfile.ovpn", "..", "ovpn"}) {
         EXPECT_EQ(upload("/vpnCfgUpload", name, "client\n").raw, std::string(JSON) + INVALID + envelope(-1)) << name;
-        EXPECT_EQ(config("vpn.filename"), "bare.ovpn\n") << name;
+        EXPECT_EQ(config_output("vpn.filename"), "bare.ovpn\n") << name;
     }
     EXPECT_EQ(files(), std::vector<std::string>{});
     EXPECT_EQ(unit.read_file("/mnt/bare.ovpn"), "auth-user-pass /mnt/accountfile.ovpn\nremote y");
@@ -375,7 +340,7 @@ TEST_F(EndpointTest, VpnProfileToAnotherFileSystem)
     // A folder that cannot take it: the name stays the one before.
     unlink(unit.path("/mnt").c_str());
     EXPECT_EQ(upload("/vpnCfgUpload", "lost.ovpn", "client\n").raw, JSON + envelope(-1));
-    EXPECT_EQ(config("vpn.filename"), "far.ovpn\n");
+    EXPECT_EQ(config_output("vpn.filename"), "far.ovpn\n");
 }
 
 TEST_F(EndpointTest, SshKeys)
@@ -399,7 +364,7 @@ TEST_F(EndpointTest, SshKeys)
     };
     for (const auto &c : cases) {
         unit.switchsim("init");
-        admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+        admin = login("admin", FACTORY_PASSWORD);
         if (!c.user.empty()) {
             ASSERT_EQ(unit.switchsim("state-set", {"sim.web.username", c.user}), 0);
         }
@@ -415,7 +380,7 @@ TEST_F(EndpointTest, SshKeys)
     }
     // The installation's own result is the status.
     ASSERT_EQ(unit.switchsim("state-del", {"sim.web.authType"}), 0);
-    EXPECT_EQ(upload("/sshKeyUpload", "id.pub", ed, {"SWITCHSIM_FAIL=sal_sys_sshdPubkey_set:1:14"}).raw,
+    EXPECT_EQ(upload("/sshKeyUpload", "id.pub", ed, {fail_env("sal_sys_sshdPubkey_set:1:14")}).raw,
               JSON + envelope(14));
 }
 
@@ -640,7 +605,7 @@ TEST_F(EndpointTest, FactoryResetClearsTheConfiguration)
 {
     ASSERT_EQ(unit.switchsim("set", {"port.3.description", "uplink"}), 0);
     EXPECT_EQ(command({{"action", "reboot"}, {"config", "default"}}).raw, HTML + envelope(0));
-    EXPECT_EQ(config("port.3.description"), "");
+    EXPECT_EQ(config_output("port.3.description"), "");
 }
 
 TEST_F(EndpointTest, ImageCheck)

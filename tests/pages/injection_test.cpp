@@ -18,7 +18,7 @@
 #include "tests/support/cgi_process.h"
 #include "tests/support/files.h"
 #include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
 
@@ -313,13 +313,6 @@ class InjectionTest : public ::testing::TestWithParam<size_t> {
         return req;
     }
 
-    std::string login(const test_unit &unit) const
-    {
-        login_result r = browser_login(unit.root(), ADMIN, ADMIN_PASSWORD);
-        EXPECT_FALSE(r.cookie.empty()) << "no admin session: " << r.reply.raw;
-        return r.cookie;
-    }
-
     // The plain form of the login, for the rows that need a session again
     // after every case: it spares the key generation.
     std::string plain_login(const test_unit &unit) const
@@ -382,8 +375,9 @@ TEST_P(InjectionTest, HostileValuesChangeNothingOutsideTheUnitsData)
     const std::vector<std::string> values = hostile_values();
     size_t cases = 0;
     std::vector<std::string> failures;
-    test_unit unit;
-    std::string cookie = login(unit);
+    const page_client page; // a fresh unit with the administrator logged in
+    const test_unit &unit = page.unit;
+    std::string cookie = page.admin;
     const tree_snapshot before = snapshot(unit.root());
     for (const injection_row &row : batch.rows) {
         const std::string name = std::string(*row.action ? row.action : *row.path_info ? row.path_info : "setget") +

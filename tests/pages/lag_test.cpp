@@ -7,25 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/cgi_process.h"
-#include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
-
-constexpr char EMPTY[] = R"([{"empty_json": 1}])";
-
-// The reply around `data`, whose rows are its elements.
-std::string envelope(const std::string &data, int status)
-{
-    const std::string rows = std::to_string(json_array_size(parse_json(data).get()));
-    return R"({"response": {"data": )" + data + R"(, "status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": )" + rows + R"(, "totalRows": )" + rows + "}}";
-}
-std::string with_message(const std::string &message, int status, const std::string &result = R"({"empty_json": 1})")
-{
-    return envelope("[" + result + R"(, [")" + message + R"("]])", status);
-}
 
 // "ports" of the pages: GE1 to GE28, or LAG1 to LAG8.
 std::string names(const char *prefix, int count)
@@ -81,42 +65,13 @@ std::string lag_port_text(int n, const lag_port_row &r)
            std::to_string(r.duplex) + r.rest + R"(, "flow_control_config": 0, "flow_control_status": 0})";
 }
 
-class LagPages : public ::testing::Test {
+class LagPages : public page_test {
   protected:
-    test_unit unit;
-    std::string cookie = browser_login(unit.root(), "admin", "tkbxv").cookie;
-
-    std::string send(const std::string &action, const form_fields &form, const std::string &fail = "")
-    {
-        form_fields all = {{"action", action}};
-        all.insert(all.end(), form.begin(), form.end());
-        cgi_request req = session_request(unit.root(), cookie, all);
-        if (!fail.empty())
-            req.env.push_back("SWITCHSIM_FAIL=" + fail);
-        return run_cgi(req).body;
-    }
     std::string manage(const form_fields &form, const std::string &fail = "")
     {
-        form_fields all = {{"operation", "set"}};
-        all.insert(all.end(), form.begin(), form.end());
-        return send("switch_lan_lag_management", all, fail);
+        return send("switch_lan_lag_management", "set", form, {.fail = fail}).body;
     }
-    std::string groups() { return send("switch_lan_lag_management", {{"operation", "get"}}); }
-    void sim(const std::string &command, const std::vector<std::string> &args)
-    {
-        ASSERT_EQ(unit.switchsim(command, args), 0) << command;
-    }
-    std::string out_of(const std::string &command)
-    {
-        std::string out;
-        unit.switchsim(command, {}, &out);
-        return out;
-    }
-    std::string config(const std::string &key)
-    {
-        std::string out;
-        return unit.switchsim("get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
-    }
+    std::string groups() { return send("switch_lan_lag_management", "get").body; }
 };
 
 TEST_F(LagPages, HashAlgorithm)
@@ -126,8 +81,8 @@ TEST_F(LagPages, HashAlgorithm)
         std::string fail, reply, name; // name: what "get" shows afterwards
     } cases[] = {
         {{{"operation", "get"}}, "", envelope(R"([{"hash_alg": "src-dst-mac"}])", 0), "src-dst-mac"},
-        {{{"operation", "set"}, {"hashAlg", "2"}}, "", envelope(EMPTY, 0), "src-dst-mac-ip"},
-        {{{"operation", "set"}}, "", envelope(EMPTY, 0), "src-dst-mac-ip"},
+        {{{"operation", "set"}, {"hashAlg", "2"}}, "", empty_envelope(0), "src-dst-mac-ip"},
+        {{{"operation", "set"}}, "", empty_envelope(0), "src-dst-mac-ip"},
         {{{"operation", "set"}, {"hashAlg", "3"}}, "", with_message("warning|hashAlgo_set|Invalid input", -1),
          "src-dst-mac-ip"},
         {{{"operation", "set"}, {"hashAlg", "1"}}, "sal_trunk_hashAlgo_set:1:1",
@@ -136,27 +91,27 @@ TEST_F(LagPages, HashAlgorithm)
          "src-dst-mac-ip"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(send("switch_lan_lag_setting", c.form, c.fail), c.reply) << c.fail;
-        EXPECT_EQ(send("switch_lan_lag_setting", {{"operation", "get"}}),
+        EXPECT_EQ(send("switch_lan_lag_setting", "", c.form, {.fail = c.fail}).body, c.reply) << c.fail;
+        EXPECT_EQ(send("switch_lan_lag_setting", "get").body,
                   envelope(R"([{"hash_alg": ")" + c.name + R"("}])", 0));
     }
-    EXPECT_EQ(out_of("saves"), "2\n");
+    EXPECT_EQ(saves(), "2\n");
     // A number past the table from the configuration: no name, nothing read
     // past the table.
     sim("set", {"lag.hashAlgo", "70"});
-    EXPECT_EQ(send("switch_lan_lag_setting", {{"operation", "get"}}), envelope(R"([{"hash_alg": ""}])", 0));
+    EXPECT_EQ(send("switch_lan_lag_setting", "get").body, envelope(R"([{"hash_alg": ""}])", 0));
 }
 
 TEST_F(LagPages, StaticAndLacpGroups)
 {
     EXPECT_EQ(groups(), management({}));
-    EXPECT_EQ(manage({{"ports", "GE1-GE2,GE10"}, {"trunk", "0"}, {"editName", "to core"}}), envelope(EMPTY, 0));
-    EXPECT_EQ(manage({{"ports", "GE3,GE4"}, {"trunk", "5"}, {"isLACP", "1"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(manage({{"ports", "GE1-GE2,GE10"}, {"trunk", "0"}, {"editName", "to core"}}), empty_envelope(0));
+    EXPECT_EQ(manage({{"ports", "GE3,GE4"}, {"trunk", "5"}, {"isLACP", "1"}}), empty_envelope(0));
     sim("link", {"GE2", "down"});
     sim("link", {"GE10", "up", "100", "full"});
     EXPECT_EQ(groups(), management({{0, {1, "to core", "GE1,GE10", "GE2", 1}}, {5, {2, "", "GE3-GE4", "", 1}}}));
     EXPECT_EQ(config("lag.5.active"), "2,3");
-    EXPECT_EQ(out_of("saves"), "2\n");
+    EXPECT_EQ(saves(), "2\n");
 
     // All members down: the group's link is down, every member stands by.
     sim("link", {"GE3", "down"});
@@ -164,7 +119,7 @@ TEST_F(LagPages, StaticAndLacpGroups)
     EXPECT_NE(groups().find(group_text(5, {2, "", "", "GE3-GE4", 0})), std::string::npos);
 
     // No members (no "ports"): the group goes, its description is the new one.
-    EXPECT_EQ(manage({{"trunk", "5"}, {"editName", "spare"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(manage({{"trunk", "5"}, {"editName", "spare"}}), empty_envelope(0));
     EXPECT_NE(groups().find(group_text(5, {0, "spare", "", ""})), std::string::npos);
     EXPECT_EQ(config("lag.5.members"), "<absent>");
 }
@@ -181,12 +136,12 @@ TEST_F(LagPages, KindChangeDeletesTheGroupFirst)
         std::string reply;
         int type; // afterwards
     } cases[] = {
-        {"empty to LACP", "", "1", envelope(EMPTY, 0), 2},
-        {"empty to static", "", "0", envelope(EMPTY, 0), 1},
+        {"empty to LACP", "", "1", empty_envelope(0), 2},
+        {"empty to static", "", "0", empty_envelope(0), 1},
         {"static to LACP", "static", "1", del_failed, 1},
         {"LACP to static", "lacp", "0", del_failed, 2},
-        {"static to static", "static", "0", envelope(EMPTY, 0), 1},
-        {"LACP to LACP", "lacp", "1", envelope(EMPTY, 0), 2},
+        {"static to static", "static", "0", empty_envelope(0), 1},
+        {"LACP to LACP", "lacp", "1", empty_envelope(0), 2},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"2", std::string(*c.before ? "4" : "")};
@@ -202,7 +157,7 @@ TEST_F(LagPages, KindChangeDeletesTheGroupFirst)
     }
     // Without the failure the change goes through.
     sim("lag", {"2", "4"});
-    EXPECT_EQ(manage({{"ports", "GE5"}, {"trunk", "2"}, {"isLACP", "1"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(manage({{"ports", "GE5"}, {"trunk", "2"}, {"isLACP", "1"}}), empty_envelope(0));
     EXPECT_EQ(config("lag.2.members"), "4");
     EXPECT_EQ(config("lag.2.lacp"), "1");
 }
@@ -216,19 +171,19 @@ TEST_F(LagPages, BindingsFollowTheMembers)
     sim("isg-bind", {"10.0.0.5", "1", "LAG3", "0"});
     sim("isg-bind", {"10.0.0.6", "1", "LAG3", "4"});
     sim("isg-bind", {"10.0.0.7", "1", "LAG4", "0"});
-    EXPECT_EQ(manage({{"ports", "GE5-GE6"}, {"trunk", "2"}}), envelope(EMPTY, 0));
-    EXPECT_EQ(out_of("isg-list"), "1 10.0.0.2 1 4 4\n"
-                                  "3 10.0.0.4 1 6 2\n"
-                                  "4 10.0.0.5 1 30 0\n"
-                                  "5 10.0.0.6 1 30 4\n"
-                                  "6 10.0.0.7 1 31 0\n");
+    EXPECT_EQ(manage({{"ports", "GE5-GE6"}, {"trunk", "2"}}), empty_envelope(0));
+    EXPECT_EQ(sim_output("isg-list"), "1 10.0.0.2 1 4 4\n"
+                                      "3 10.0.0.4 1 6 2\n"
+                                      "4 10.0.0.5 1 30 0\n"
+                                      "5 10.0.0.6 1 30 4\n"
+                                      "6 10.0.0.7 1 31 0\n");
     // An empty selection, as the page sends it with every member cleared.
-    EXPECT_EQ(manage({{"trunk", "2"}, {"ports", ""}}), envelope(EMPTY, 0));
+    EXPECT_EQ(manage({{"trunk", "2"}, {"ports", ""}}), empty_envelope(0));
     EXPECT_EQ(config("lag.2.members"), "<absent>");
-    EXPECT_EQ(out_of("isg-list"), "1 10.0.0.2 1 4 4\n"
-                                  "3 10.0.0.4 1 6 2\n"
-                                  "5 10.0.0.6 1 30 4\n"
-                                  "6 10.0.0.7 1 31 0\n");
+    EXPECT_EQ(sim_output("isg-list"), "1 10.0.0.2 1 4 4\n"
+                                      "3 10.0.0.4 1 6 2\n"
+                                      "5 10.0.0.6 1 30 4\n"
+                                      "6 10.0.0.7 1 31 0\n");
     // A failing delete ends the change before the group is touched.
     EXPECT_EQ(manage({{"ports", "GE7"}, {"trunk", "1"}}, "sal_isg_bind_entry_del:1:14"),
               with_message("error|_impv_del|Configuration store unavailable", 14));
@@ -241,7 +196,7 @@ TEST_F(LagPages, RefusalsChangeNothing)
     sim("lag", {"0", "0,1"});
     sim("isg-bind", {"10.0.0.1", "1", "GE3", "0"});
     sim("isg-bind", {"10.0.0.2", "1", "GE1", "0"});
-    const std::string bad_value = envelope(EMPTY, -2);
+    const std::string bad_value = empty_envelope(-2);
     const struct {
         const char *name;
         form_fields form;
@@ -264,13 +219,12 @@ TEST_F(LagPages, RefusalsChangeNothing)
         form.push_back({"editName", "changed"});
         EXPECT_EQ(manage(form), c.reply) << c.name;
     }
-    std::string dump;
-    unit.switchsim("dump", {}, &dump);
-    EXPECT_EQ(dump.find("description"), std::string::npos) << dump;
-    EXPECT_EQ(out_of("isg-list"), "0 10.0.0.1 1 2 0\n1 10.0.0.2 1 0 0\n");
+    const std::string all = dump();
+    EXPECT_EQ(all.find("description"), std::string::npos) << all;
+    EXPECT_EQ(sim_output("isg-list"), "0 10.0.0.1 1 2 0\n1 10.0.0.2 1 0 0\n");
     EXPECT_EQ(config("lag.0.members"), "0,1");
     EXPECT_EQ(config("lag.1.members"), "<absent>");
-    EXPECT_EQ(out_of("saves"), "0\n");
+    EXPECT_EQ(saves(), "0\n");
 }
 
 TEST_F(LagPages, ManagementFailures)
@@ -303,12 +257,12 @@ TEST_F(LagPages, ManagementFailures)
          with_message("error|_impv_del|Configuration store unavailable", 14)},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(send("switch_lan_lag_management", c.form, c.fail), c.reply) << c.fail;
-    EXPECT_EQ(out_of("saves"), "0\n");
+        EXPECT_EQ(send("switch_lan_lag_management", "", c.form, {.fail = c.fail}).body, c.reply) << c.fail;
+    EXPECT_EQ(saves(), "0\n");
     // A name longer than a description holds is refused by the library.
     EXPECT_EQ(manage({{"trunk", "1"}, {"ports", "GE5"}, {"editName", std::string(33, 'n')}}),
               with_message("warning|Set Port Description|Text too long", -1));
-    EXPECT_EQ(manage({{"trunk", "1"}, {"ports", "GE5"}, {"editName", std::string(32, 'n')}}), envelope(EMPTY, 0));
+    EXPECT_EQ(manage({{"trunk", "1"}, {"ports", "GE5"}, {"editName", std::string(32, 'n')}}), empty_envelope(0));
 }
 
 TEST_F(LagPages, GroupPortParameters)
@@ -318,7 +272,7 @@ TEST_F(LagPages, GroupPortParameters)
     std::string rows = lag_port_text(1, {"1", 1, 1, 2, 1, 1}) + ", " + lag_port_text(2, {"2"});
     for (int n = 3; n <= 8; ++n)
         rows += ", " + lag_port_text(n, {});
-    EXPECT_EQ(send("switch_lan_lag_port_setting", {{"operation", "get"}}),
+    EXPECT_EQ(send("switch_lan_lag_port_setting", "get").body,
               envelope("[{" + GROUPS + R"(, "status": [)" + rows + "]}]", 0));
 
     const struct {
@@ -337,7 +291,7 @@ TEST_F(LagPages, GroupPortParameters)
     for (const auto &c : cases) {
         form_fields form = {{"operation", "set"}, {"ports", "LAG3"}, {"state", "1"}, {"flowControl", "1"}};
         form.insert(form.end(), c.form.begin(), c.form.end());
-        EXPECT_EQ(send("switch_lan_lag_port_setting", form), envelope(EMPTY, 0)) << c.speed;
+        EXPECT_EQ(send("switch_lan_lag_port_setting", "", form).body, empty_envelope(0)) << c.speed;
         EXPECT_EQ(config("port.30.speed"), c.speed);
         EXPECT_EQ(config("port.30.duplex"), c.duplex);
         EXPECT_EQ(config("port.30.media10g"), c.media);
@@ -345,24 +299,24 @@ TEST_F(LagPages, GroupPortParameters)
         unit.switchsim("factory");
     }
     // Speed 3 read back: the duplex is no longer automatic.
-    EXPECT_EQ(send("switch_lan_lag_port_setting", {{"operation", "set"}, {"ports", "LAG4"}, {"speed", "3"}, {"state", "1"}}),
-              envelope(EMPTY, 0));
-    EXPECT_NE(send("switch_lan_lag_port_setting", {{"operation", "get"}}).find(lag_port_text(4, {"", 0, 1, 2, 0, 0})),
+    EXPECT_EQ(send("switch_lan_lag_port_setting", "set", {{"ports", "LAG4"}, {"speed", "3"}, {"state", "1"}}).body,
+              empty_envelope(0));
+    EXPECT_NE(send("switch_lan_lag_port_setting", "get").body.find(lag_port_text(4, {"", 0, 1, 2, 0, 0})),
               std::string::npos);
 }
 
 TEST_F(LagPages, GroupPortFailures)
 {
     // A failing port is reported and the others still change; saved anyway.
-    EXPECT_EQ(send("switch_lan_lag_port_setting",
-                   {{"operation", "set"}, {"ports", "LAG1-LAG2"}, {"speed", "6"}, {"state", "0"}},
-                   "sal_port_duplex_set:1:1"),
+    EXPECT_EQ(send("switch_lan_lag_port_setting", "set", {{"ports", "LAG1-LAG2"}, {"speed", "6"}, {"state", "0"}},
+                   {.fail = "sal_port_duplex_set:1:1"})
+                  .body,
               with_message("warning|port_duplex_set|General failure", -1));
     EXPECT_EQ(config("port.28.speed"), "0 1");
     EXPECT_EQ(config("port.28.flowCtrl"), "<absent>");
     EXPECT_EQ(config("port.29.flowCtrl"), "0");
     EXPECT_EQ(config("port.29.enable"), "0");
-    EXPECT_EQ(out_of("saves"), "1\n");
+    EXPECT_EQ(saves(), "1\n");
 
     const std::string partial = "{" + GROUPS + "}";
     const struct {
@@ -375,9 +329,9 @@ TEST_F(LagPages, GroupPortFailures)
         {"sal_port_enable_get:1:1", with_message("warning|port_enable_get|General failure", -1, partial)},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(send("switch_lan_lag_port_setting", {{"operation", "get"}}, c.fail), c.reply) << c.fail;
+        EXPECT_EQ(send("switch_lan_lag_port_setting", "get", {}, {.fail = c.fail}).body, c.reply) << c.fail;
     sim("lag", {"0", "0"});
-    EXPECT_EQ(send("switch_lan_lag_port_setting", {{"operation", "get"}}, "sal_trunk_member_get:1:1"),
+    EXPECT_EQ(send("switch_lan_lag_port_setting", "get", {}, {.fail = "sal_trunk_member_get:1:1"}).body,
               with_message("warning|trunk_member_get|General failure", -1, partial));
 }
 
@@ -392,10 +346,10 @@ TEST_F(LagPages, LacpSettings)
         std::string reply;
         const char *enable, *priority; // afterwards
     } cases[] = {
-        {{{"enable", "0"}, {"priority", "100"}}, "", envelope(EMPTY, 0), "0", "100"},
-        {{{"enable", "1"}, {"priority", "70000"}}, "", envelope(EMPTY, -2), "0", "100"},
-        {{{"enable", "2"}}, "", envelope(EMPTY, -2), "0", "100"},
-        {{}, "", envelope(EMPTY, 0), "1", "32768"},
+        {{{"enable", "0"}, {"priority", "100"}}, "", empty_envelope(0), "0", "100"},
+        {{{"enable", "1"}, {"priority", "70000"}}, "", empty_envelope(-2), "0", "100"},
+        {{{"enable", "2"}}, "", empty_envelope(-2), "0", "100"},
+        {{}, "", empty_envelope(0), "1", "32768"},
         {{{"enable", "0"}, {"priority", "7"}}, "sal_lacp_systemPriority_set:1:1",
          with_message("error|lacp_systemPriority_set|General failure", 1), "0", "32768"},
         {{{"priority", "7"}}, "sal_lacp_enable_set:1:14",
@@ -404,17 +358,17 @@ TEST_F(LagPages, LacpSettings)
     for (const auto &c : cases) {
         form_fields form = {{"operation", "set"}};
         form.insert(form.end(), c.form.begin(), c.form.end());
-        EXPECT_EQ(send("switch_lan_lacp_setting", form, c.fail), c.reply) << c.fail;
-        EXPECT_EQ(send("switch_lan_lacp_setting", {{"operation", "get"}}), lacp(c.enable, c.priority)) << c.fail;
+        EXPECT_EQ(send("switch_lan_lacp_setting", "", form, {.fail = c.fail}).body, c.reply) << c.fail;
+        EXPECT_EQ(send("switch_lan_lacp_setting", "get").body, lacp(c.enable, c.priority)) << c.fail;
     }
-    EXPECT_EQ(out_of("saves"), "2\n");
-    EXPECT_EQ(send("switch_lan_lacp_setting", {{"operation", "get"}}, "sal_lacp_systemPriority_get:1:1"),
+    EXPECT_EQ(saves(), "2\n");
+    EXPECT_EQ(send("switch_lan_lacp_setting", "get", {}, {.fail = "sal_lacp_systemPriority_get:1:1"}).body,
               with_message("warning|systemPriority_get|General failure", -1));
 }
 
 TEST_F(LagPages, LacpPortSettings)
 {
-    auto port_list = [&] { return send("switch_lan_lacp_port_setting", {{"operation", "get"}}); };
+    auto port_list = [&] { return send("switch_lan_lacp_port_setting", "get").body; };
     auto row = [](int n, const char *priority, const char *timeout) {
         return R"({"port": "GE)" + std::to_string(n) + R"(", "priority": )" + priority + R"(, "timeout": )" + timeout +
                "}";
@@ -425,46 +379,44 @@ TEST_F(LagPages, LacpPortSettings)
     EXPECT_EQ(port_list(), envelope("[{" + PHYSICAL + R"(, "status": [)" + rows + "]}]", 0));
 
     // 16 bits of the priority; a group in the set is passed over.
-    EXPECT_EQ(send("switch_lan_lacp_port_setting",
-                   {{"operation", "set"}, {"ports", "GE2-GE3,LAG1"}, {"priority", "65537"}, {"timeout", "1"}}),
-              envelope(EMPTY, 0));
+    EXPECT_EQ(send("switch_lan_lacp_port_setting", "set",
+                   {{"ports", "GE2-GE3,LAG1"}, {"priority", "65537"}, {"timeout", "1"}})
+                  .body,
+              empty_envelope(0));
     EXPECT_NE(port_list().find(row(1, "32768", "0") + ", " + row(2, "1", "1") + ", " + row(3, "1", "1") + ", " +
                                row(4, "32768", "0")),
               std::string::npos);
     // A timeout out of range changes no port.
-    EXPECT_EQ(send("switch_lan_lacp_port_setting",
-                   {{"operation", "set"}, {"ports", "GE5"}, {"priority", "9"}, {"timeout", "2"}}),
-              envelope(EMPTY, -2));
+    EXPECT_EQ(send("switch_lan_lacp_port_setting", "set", {{"ports", "GE5"}, {"priority", "9"}, {"timeout", "2"}}).body,
+              empty_envelope(-2));
     // The first failure ends the change; the ports before it stay changed.
-    EXPECT_EQ(send("switch_lan_lacp_port_setting",
-                   {{"operation", "set"}, {"ports", "GE5-GE6"}, {"priority", "9"}}, "sal_lacp_portTimeout_set:2:1"),
+    EXPECT_EQ(send("switch_lan_lacp_port_setting", "set", {{"ports", "GE5-GE6"}, {"priority", "9"}},
+                   {.fail = "sal_lacp_portTimeout_set:2:1"})
+                  .body,
               with_message("error|lacp_portPriority_set|General failure", 1));
     EXPECT_NE(port_list().find(row(5, "9", "0") + ", " + row(6, "9", "0") + ", " + row(7, "32768", "0")),
               std::string::npos);
     EXPECT_EQ(config("lacp.port.5.timeout"), "<absent>");
-    EXPECT_EQ(out_of("saves"), "1\n");
-    EXPECT_EQ(send("switch_lan_lacp_port_setting", {{"operation", "get"}}, "sal_lacp_portTimeout_get:3:1"),
+    EXPECT_EQ(saves(), "1\n");
+    EXPECT_EQ(send("switch_lan_lacp_port_setting", "get", {}, {.fail = "sal_lacp_portTimeout_get:3:1"}).body,
               with_message("error|lacp_portTimeout_get|General failure", 1, "{" + PHYSICAL + "}"));
 }
 
 TEST_F(LagPages, LevelsAndUnknownOperations)
 {
-    sim("user", {"1", "guest", "1", "pw"});
-    const std::string guest = browser_login(unit.root(), "guest", "pw").cookie;
+    const std::string guest = user_session();
     ASSERT_FALSE(guest.empty());
     for (const char *action : {"switch_lan_lag_setting", "switch_lan_lag_port_setting", "switch_lan_lag_management",
                                "switch_lan_lacp_setting", "switch_lan_lacp_port_setting"}) {
         cookie = guest;
-        EXPECT_EQ(send(action, {{"operation", "set"}, {"trunk", "0"}, {"ports", "GE1"}}),
-                  with_message("Permission denied", -1))
+        EXPECT_EQ(send(action, "set", {{"trunk", "0"}, {"ports", "GE1"}}).body, with_message("Permission denied", -1))
             << action;
-        EXPECT_NE(send(action, {{"operation", "get"}}).find(R"("status": 0,)"), std::string::npos) << action;
-        EXPECT_EQ(send(action, {{"operation", "Set"}}), envelope(EMPTY, 0)) << action;
+        EXPECT_NE(send(action, "get").body.find(R"("status": 0,)"), std::string::npos) << action;
+        EXPECT_EQ(send(action, "Set").body, empty_envelope(0)) << action;
     }
-    std::string dump;
-    unit.switchsim("dump", {}, &dump);
-    EXPECT_EQ(dump.find("lag."), std::string::npos) << dump;
-    EXPECT_EQ(out_of("saves"), "0\n");
+    const std::string all = dump();
+    EXPECT_EQ(all.find("lag."), std::string::npos) << all;
+    EXPECT_EQ(saves(), "0\n");
 }
 
 } // namespace

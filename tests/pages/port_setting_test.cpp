@@ -6,25 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/cgi_process.h"
-#include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
-
-constexpr char JSON_HEADER[] = "Content-type: text/json";
-
-std::string envelope(const std::string &data, int status, int rows = 1)
-{
-    return R"({"response": {"data": )" + data + R"(, "status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": )" + std::to_string(rows) + R"(, "totalRows": )" + std::to_string(rows) +
-           "}}";
-}
-const std::string EMPTY_OK = envelope(R"([{"empty_json": 1}])", 0);
-std::string with_message(const std::string &message, int status)
-{
-    return envelope(R"([{"empty_json": 1}, [")" + message + R"("]])", status, 2);
-}
 
 // One port of a list as the page prints it.
 std::string copper(int n, int link, int speed, int duplex = 1, const std::string &rest = "")
@@ -45,42 +29,11 @@ std::string list(const std::vector<std::string> &items)
     return "[" + out + "]";
 }
 
-class PortSettingTest : public ::testing::Test {
+class PortSettingTest : public page_test {
   protected:
-    test_unit unit;
-    std::string cookie;
-
-    void SetUp() override { cookie = browser_login(unit.root(), "admin", "tkbxv").cookie; }
-
-    cgi_reply send(const form_fields &form, const std::string &fail = "")
-    {
-        form_fields all = {{"action", "switch_lan_port_setting"}};
-        all.insert(all.end(), form.begin(), form.end());
-        cgi_request req = session_request(unit.root(), cookie, all);
-        if (!fail.empty())
-            req.env.push_back("SWITCHSIM_FAIL=" + fail);
-        return run_cgi(req);
-    }
     std::string body(const form_fields &form, const std::string &fail = "")
     {
-        cgi_reply r = send(form, fail);
-        EXPECT_EQ(r.headers, std::vector<std::string>{JSON_HEADER});
-        return r.body;
-    }
-    std::string config(const std::string &key)
-    {
-        std::string out;
-        return unit.switchsim("get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
-    }
-    std::string saves()
-    {
-        std::string out;
-        unit.switchsim("saves", {}, &out);
-        return out;
-    }
-    void sim(const std::string &command, const std::vector<std::string> &args)
-    {
-        ASSERT_EQ(unit.switchsim(command, args), 0) << command;
+        return send("switch_lan_port_setting", "", form, {.fail = fail}).json_body();
     }
 };
 
@@ -102,11 +55,11 @@ TEST_F(PortSettingTest, ListsOfAFreshUnit)
         {"get_fiber", envelope(R"([{"status": )" + list({fiber(25, 0, 4, 0), fiber(26, 0, 4, 0), fiber(27, 0, 4, 0),
                                                           fiber(28, 0, 4, 0)}) + "}]", 0)},
         {"get_description", envelope(R"([{"descriptions": [)" + descriptions + "]}]", 0)},
-        {"Get_copper", EMPTY_OK}, // no such operation
+        {"Get_copper", empty_envelope(0)}, // no such operation
     };
     for (const auto &c : cases)
         EXPECT_EQ(body({{"operation", c.operation}}), c.expected) << c.operation;
-    EXPECT_EQ(body({}), EMPTY_OK);
+    EXPECT_EQ(body({}), empty_envelope(0));
 }
 
 TEST_F(PortSettingTest, ListsFollowTheHardware)
@@ -130,8 +83,7 @@ TEST_F(PortSettingTest, ListsFollowTheHardware)
 
 TEST_F(PortSettingTest, LevelsAndSessions)
 {
-    sim("user", {"1", "guest", "1", "pw"});
-    std::string guest = browser_login(unit.root(), "guest", "pw").cookie;
+    std::string guest = user_session();
     ASSERT_FALSE(guest.empty());
     const std::string denied = with_message("Permission denied", -1);
     const struct {
@@ -158,7 +110,7 @@ TEST_F(PortSettingTest, EditOnePort)
 {
     EXPECT_EQ(body({{"operation", "edit"}, {"port", "GE3"}, {"desc", "uplink to core"}, {"state", "1"},
                     {"speed", "7"}, {"duplex", "2"}, {"flowControl", "1"}}),
-              EMPTY_OK);
+              empty_envelope(0));
     EXPECT_EQ(config("port.2.description"), "uplink to core");
     EXPECT_EQ(config("port.2.enable"), "1");
     EXPECT_EQ(config("port.2.cctv"), "0");
@@ -205,7 +157,7 @@ TEST_F(PortSettingTest, EditFieldRules)
     for (const auto &c : cases) {
         form_fields form = {{"operation", "edit"}};
         form.insert(form.end(), c.form.begin(), c.form.end());
-        EXPECT_EQ(body(form), EMPTY_OK) << c.name;
+        EXPECT_EQ(body(form), empty_envelope(0)) << c.name;
         EXPECT_EQ(config(c.key), c.value) << c.name;
         unit.switchsim("factory");
     }
@@ -224,17 +176,16 @@ TEST_F(PortSettingTest, EditRefusalsChangeNothing)
          with_message("error|Invalid String|Unknown error", -1)},
         {"description with a quote", {{"port", "GE1"}, {"desc", "a\"b"}, {"state", "0"}},
          with_message("error|Invalid String|Unknown error", -1)},
-        {"mt_10G 109", {{"port", "GE25"}, {"mt_10G", "109"}, {"state", "0"}}, envelope(R"([{"empty_json": 1}])", 19)},
-        {"mt_10G 120", {{"port", "GE25"}, {"mt_10G", "120"}, {"state", "0"}}, envelope(R"([{"empty_json": 1}])", 19)},
+        {"mt_10G 109", {{"port", "GE25"}, {"mt_10G", "109"}, {"state", "0"}}, empty_envelope(19)},
+        {"mt_10G 120", {{"port", "GE25"}, {"mt_10G", "120"}, {"state", "0"}}, empty_envelope(19)},
     };
     for (const auto &c : cases) {
         form_fields form = {{"operation", "edit"}};
         form.insert(form.end(), c.form.begin(), c.form.end());
         EXPECT_EQ(body(form), c.expected) << c.name;
     }
-    std::string dump;
-    unit.switchsim("dump", {}, &dump);
-    EXPECT_EQ(dump.find("port."), std::string::npos) << dump;
+    const std::string all = dump();
+    EXPECT_EQ(all.find("port."), std::string::npos) << all;
     EXPECT_EQ(saves(), "0\n");
 }
 
@@ -309,21 +260,21 @@ TEST_F(PortSettingTest, SetOtherCases)
         std::string expected;
         const char *saves; // saves so far
     } cases[] = {
-        {"no ports: nothing changes, saved", {{"state", "0"}}, EMPTY_OK, "1\n"},
+        {"no ports: nothing changes, saved", {{"state", "0"}}, empty_envelope(0), "1\n"},
         {"a bad piece", {{"ports", "GE1,GE77"}, {"state", "0"}}, with_message("warning|STR2LPM_rx|Invalid port list", -1),
          "1\n"},
-        {"mt_10G 200", {{"ports", "GE25"}, {"mt_10G", "200"}}, envelope(R"([{"empty_json": 1}])", 19), "1\n"},
-        {"cctv keeps speed", {{"ports", "GE6"}, {"cctv", "1"}, {"speed", "6"}, {"state", "1"}}, EMPTY_OK, "2\n"},
+        {"mt_10G 200", {{"ports", "GE25"}, {"mt_10G", "200"}}, empty_envelope(19), "1\n"},
+        {"cctv keeps speed", {{"ports", "GE6"}, {"cctv", "1"}, {"speed", "6"}, {"state", "1"}}, empty_envelope(0),
+         "2\n"},
     };
     for (const auto &c : cases) {
         form_fields form = {{"operation", "set"}};
         form.insert(form.end(), c.form.begin(), c.form.end());
         EXPECT_EQ(body(form), c.expected) << c.name;
         EXPECT_EQ(saves(), c.saves) << c.name;
-        std::string dump;
-        unit.switchsim("dump", {}, &dump);
-        EXPECT_EQ(dump.find("port.0."), std::string::npos) << c.name << dump;
-        EXPECT_EQ(dump.find(".speed"), std::string::npos) << c.name << dump;
+        const std::string all = dump();
+        EXPECT_EQ(all.find("port.0."), std::string::npos) << c.name << all;
+        EXPECT_EQ(all.find(".speed"), std::string::npos) << c.name << all;
     }
 }
 
@@ -342,9 +293,9 @@ TEST_F(PortSettingTest, ListReadFailures)
         {"get_description", "sal_port_descp_get:33:14", 14},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(body({{"operation", c.operation}}, c.fail), envelope(R"([{"empty_json": 1}])", c.status)) << c.fail;
+        EXPECT_EQ(body({{"operation", c.operation}}, c.fail), empty_envelope(c.status)) << c.fail;
     sim("link", {"GE25", "up", "10000", "full"}); // the fiber list converts a live speed
-    EXPECT_EQ(body({{"operation", "get_fiber"}}, "sal_port_speed_convert:1:3"), envelope(R"([{"empty_json": 1}])", 3));
+    EXPECT_EQ(body({{"operation", "get_fiber"}}, "sal_port_speed_convert:1:3"), empty_envelope(3));
 }
 
 // The board library's two other accepted answers still list the port.

@@ -7,26 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/cgi_process.h"
-#include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
-
-constexpr char JSON_HEADER[] = "Content-type: text/json";
-
-std::string envelope(const std::string &data, int status, int rows = 1)
-{
-    return R"({"response": {"data": [)" + data + R"(], "status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": )" + std::to_string(rows) + R"(, "totalRows": )" + std::to_string(rows) +
-           "}}";
-}
-const std::string EMPTY = R"({"empty_json": 1})";
-const std::string EMPTY_OK = envelope(EMPTY, 0);
-std::string with_message(const std::string &data, const std::string &message, int status)
-{
-    return envelope(data + R"(, [")" + message + R"("])", status, 2);
-}
 
 std::string row(const std::string &key, const std::string &value)
 {
@@ -43,7 +26,7 @@ std::string joined(const std::vector<std::string> &items)
 }
 std::string rows_reply(const std::vector<std::string> &rows)
 {
-    return envelope(R"({"status": [)" + joined(rows) + "]}", 0);
+    return envelope(R"([{"status": [)" + joined(rows) + "]}]", 0);
 }
 
 // A map page's rows: the forward entries, then the reverse ones.
@@ -117,37 +100,15 @@ std::vector<std::string> dscp_rows(const std::vector<std::pair<int, int>> &chang
     return rows;
 }
 
-class QosTest : public ::testing::Test {
+class QosTest : public page_test {
   protected:
-    test_unit unit;
-    std::string cookie;
-
-    void SetUp() override { cookie = browser_login(unit.root(), "admin", "tkbxv").cookie; }
-
-    std::string body(const char *action, const form_fields &form, const std::string &fail = "")
-    {
-        form_fields all = {{"action", action}};
-        all.insert(all.end(), form.begin(), form.end());
-        cgi_request req = session_request(unit.root(), cookie, all);
-        if (!fail.empty())
-            req.env.push_back("SWITCHSIM_FAIL=" + fail);
-        cgi_reply r = run_cgi(req);
-        EXPECT_EQ(r.headers, std::vector<std::string>{JSON_HEADER});
-        return r.body;
-    }
     std::string get(const char *action, const std::string &fail = "")
     {
-        return body(action, {{"operation", "get"}}, fail);
+        return send(action, "get", {}, {.fail = fail}).json_body();
     }
-    std::string set(const char *action, form_fields form, const std::string &fail = "")
+    std::string set(const char *action, const form_fields &form, const std::string &fail = "")
     {
-        form.insert(form.begin(), {"operation", "set"});
-        return body(action, form, fail);
-    }
-    std::string config(const std::string &key)
-    {
-        std::string out;
-        return unit.switchsim("get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
+        return send(action, "set", form, {.fail = fail}).json_body();
     }
     std::string qos_keys()
     {
@@ -161,12 +122,6 @@ class QosTest : public ::testing::Test {
         }
         return out;
     }
-    std::string saves()
-    {
-        std::string out;
-        unit.switchsim("saves", {}, &out);
-        return out;
-    }
 };
 
 const std::string PROPERTIES_FRESH =
@@ -174,10 +129,8 @@ const std::string PROPERTIES_FRESH =
 
 TEST_F(QosTest, OperationByItsFirstThreeLetters)
 {
-    ASSERT_EQ(unit.switchsim("user", {"1", "guest", "1", "pw"}), 0);
-    const std::string guest = browser_login(unit.root(), "guest", "pw").cookie;
+    const std::string guest = user_session();
     ASSERT_FALSE(guest.empty());
-    const std::string admin = cookie;
     const struct {
         std::string who;
         form_fields form;
@@ -186,25 +139,25 @@ TEST_F(QosTest, OperationByItsFirstThreeLetters)
         {admin, {{"operation", "get"}}, PROPERTIES_FRESH},
         {admin, {{"operation", "getAll"}}, PROPERTIES_FRESH},
         {guest, {{"operation", "get"}}, PROPERTIES_FRESH},
-        {admin, {{"operation", "ge"}}, envelope(EMPTY, 7)},
-        {admin, {{"operation", "Get"}}, envelope(EMPTY, 7)},
-        {admin, {{"operation", ""}}, envelope(EMPTY, 7)},
-        {admin, {}, envelope(EMPTY, 7)},
-        {guest, {{"operation", "del"}}, envelope(EMPTY, 1)},
-        {guest, {{"operation", "set"}, {"qosMode", "0"}}, with_message(EMPTY, "Permission denied", -1)},
-        {guest, {{"operation", "settings"}, {"qosMode", "0"}}, with_message(EMPTY, "Permission denied", -1)},
-        {"", {{"operation", "get"}}, envelope(EMPTY, -10)},
-        {"SESSION_ID_HALVO=7:nosuchsession", {{"operation", "set"}, {"qosMode", "0"}}, envelope(EMPTY, -1)},
+        {admin, {{"operation", "ge"}}, empty_envelope(7)},
+        {admin, {{"operation", "Get"}}, empty_envelope(7)},
+        {admin, {{"operation", ""}}, empty_envelope(7)},
+        {admin, {}, empty_envelope(7)},
+        {guest, {{"operation", "del"}}, empty_envelope(1)},
+        {guest, {{"operation", "set"}, {"qosMode", "0"}}, with_message("Permission denied", -1)},
+        {guest, {{"operation", "settings"}, {"qosMode", "0"}}, with_message("Permission denied", -1)},
+        {"", {{"operation", "get"}}, empty_envelope(-10)},
+        {"SESSION_ID_HALVO=7:nosuchsession", {{"operation", "set"}, {"qosMode", "0"}}, empty_envelope(-1)},
     };
     for (const auto &c : cases) {
         cookie = c.who;
-        EXPECT_EQ(body("qos_genreal_qos_properties", c.form), c.expected) << c.form.size();
+        EXPECT_EQ(send("qos_genreal_qos_properties", "", c.form).json_body(), c.expected) << c.form.size();
     }
     EXPECT_EQ(qos_keys(), "");
     EXPECT_EQ(saves(), "0\n");
 
     cookie = admin;
-    EXPECT_EQ(body("qos_genreal_qos_properties", {{"operation", "settings"}, {"qosMode", "0"}}), EMPTY_OK);
+    EXPECT_EQ(send("qos_genreal_qos_properties", "settings", {{"qosMode", "0"}}).json_body(), empty_envelope(0));
     EXPECT_EQ(config("qos.mode"), "0");
     EXPECT_EQ(saves(), "1\n");
 }
@@ -222,7 +175,7 @@ TEST_F(QosTest, PropertiesGetAfterSet)
         {{{"qosMode", "0"}, {"trustMode", "1"}}, "Disable", "CoS/802.1p"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(set("qos_genreal_qos_properties", c.form), EMPTY_OK) << c.mode << c.trust;
+        EXPECT_EQ(set("qos_genreal_qos_properties", c.form), empty_envelope(0)) << c.mode << c.trust;
         EXPECT_EQ(get("qos_genreal_qos_properties"),
                   rows_reply({row(text("QoS Mode"), text(c.mode)), row(text("(Basic Mode) Trust Mode"), text(c.trust))}))
             << c.mode << c.trust;
@@ -235,7 +188,8 @@ TEST_F(QosTest, PropertiesGetAfterSet)
 
 TEST_F(QosTest, PortSettingsOfAFreshUnit)
 {
-    EXPECT_EQ(get("qos_genreal_port_settings"), envelope("{" + port_lists() + R"(, "lag": [)" + fresh_lags() + "]}", 0));
+    EXPECT_EQ(get("qos_genreal_port_settings"),
+              envelope("[{" + port_lists() + R"(, "lag": [)" + fresh_lags() + "]}]", 0));
 }
 
 TEST_F(QosTest, PortSettingsShowTheGroups)
@@ -250,7 +204,7 @@ TEST_F(QosTest, PortSettingsShowTheGroups)
                        : g == 2 ? lag_entry(2, "", "GE10", "to core")
                                 : lag_entry(g));
     EXPECT_EQ(get("qos_genreal_port_settings"),
-              envelope("{" + port_lists() + R"(, "lag": [)" + joined(lags) + "]}", 0));
+              envelope("[{" + port_lists() + R"(, "lag": [)" + joined(lags) + "]}]", 0));
 }
 
 TEST_F(QosTest, PortSettingsSetAndTheRemarkKeys)
@@ -267,20 +221,20 @@ TEST_F(QosTest, PortSettingsSetAndTheRemarkKeys)
     for (const auto &s : sets)
         EXPECT_EQ(set("qos_genreal_port_settings", {{"ports", s.ports}, {"cosValue", s.cos}, {"remarkCoS", s.remark_cos},
                                                      {"remarkDSCP", s.remark_dscp}, {"remarkIPP", s.remark_ipp}}),
-                  EMPTY_OK)
+                  empty_envelope(0))
             << s.ports;
     // Missing values are 0.
     ASSERT_EQ(unit.switchsim("set", {"qos.port.6.remarkCos", "1"}), 0);
-    EXPECT_EQ(set("qos_genreal_port_settings", {{"ports", "6"}}), EMPTY_OK);
+    EXPECT_EQ(set("qos_genreal_port_settings", {{"ports", "6"}}), empty_envelope(0));
     EXPECT_EQ(saves(), "6\n");
 
     EXPECT_EQ(get("qos_genreal_port_settings"),
-              envelope("{" +
+              envelope("[{" +
                            port_lists({{0, port_entry(0, 5, "Enabled", "DSCP")},
                                        {3, port_entry(3, 7, "Disabled", "IP Precedence")},
                                        {4, port_entry(4, 2, "Enabled", "")},
                                        {35, port_entry(35, 5, "Enabled", "DSCP")}}) +
-                           R"(, "lag": [)" + fresh_lags() + "]}",
+                           R"(, "lag": [)" + fresh_lags() + "]}]",
                        0));
     EXPECT_EQ(config("qos.port.6.remarkCos"), "0");
     EXPECT_EQ(config("qos.port.40.cos"), "<absent>");
@@ -310,7 +264,7 @@ TEST_F(QosTest, QueueSettings)
         {{{"wrrqNum", "2"}, {"qWeight1", "0"}}, queues({10, 20}, 6)}, // weight 0 refused
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(set("qos_genreal_queue_settings", c.form), EMPTY_OK);
+        EXPECT_EQ(set("qos_genreal_queue_settings", c.form), empty_envelope(0));
         EXPECT_EQ(get("qos_genreal_queue_settings"), c.expected);
     }
     EXPECT_EQ(saves(), "5\n");
@@ -333,12 +287,12 @@ TEST_F(QosTest, CosAndIppMaps)
         // Missing values repeat the previous index's; a missing first one is 0.
         EXPECT_EQ(set(p.action, {{f + "0", "6"}, {f + "1", "7"}, {f + "3", "2"}, {f + "7", "1"},
                                  {r + "1", "3"}, {r + "4", "5"}}),
-                  EMPTY_OK);
+                  empty_envelope(0));
         EXPECT_EQ(get(p.action), rows_reply(map_rows({6, 7, 7, 2, 2, 2, 2, 1}, {0, 3, 3, 3, 5, 5, 5, 5})))
             << p.action;
         // 8 is refused by the library entry by entry, repeated or not; the
         // rest is set.
-        EXPECT_EQ(set(p.action, {{f + "0", "8"}, {f + "1", "4"}, {r + "0", "4"}, {r + "1", "8"}}), EMPTY_OK);
+        EXPECT_EQ(set(p.action, {{f + "0", "8"}, {f + "1", "4"}, {r + "0", "4"}, {r + "1", "8"}}), empty_envelope(0));
         EXPECT_EQ(get(p.action), rows_reply(map_rows({6, 4, 4, 4, 4, 4, 4, 4}, {4, 3, 3, 3, 5, 5, 5, 5})))
             << p.action;
     }
@@ -351,7 +305,7 @@ TEST_F(QosTest, DscpMap)
     form_fields form = {{"selected_dscp", "0,63,,10"}, {"dscp2qid", "5"}};
     for (int q = 0; q < 8; q++)
         form.push_back({"qid2dscp" + num(q), num(63 - q)});
-    EXPECT_EQ(set("qos_genreal_dscp_mapping", form), EMPTY_OK);
+    EXPECT_EQ(set("qos_genreal_dscp_mapping", form), empty_envelope(0));
     EXPECT_EQ(get("qos_genreal_dscp_mapping"),
               rows_reply(dscp_rows({{0, 5}, {10, 5}, {63, 5}}, {63, 62, 61, 60, 59, 58, 57, 56})));
     EXPECT_EQ(saves(), "1\n");
@@ -378,22 +332,22 @@ TEST_F(QosTest, DscpChecksRunBeforeAnyChange)
         const char *value; // nullptr: left out
         std::string expected;
     } cases[] = {
-        {"selected_dscp", nullptr, with_message(EMPTY, "Invalid DSCP List", -2)},
-        {"selected_dscp", "0,64", with_message(EMPTY, "Invalid DSCP List", -2)},
-        {"selected_dscp", "-1", with_message(EMPTY, "Invalid DSCP List", -2)},
-        {"dscp2qid", nullptr, with_message(EMPTY, "Invalid Queue", -2)},
-        {"dscp2qid", "9", with_message(EMPTY, "Invalid Queue", -2)},
-        {"qid2dscp0", nullptr, with_message(EMPTY, "Invalid DSCP", -2)},
-        {"qid2dscp7", "64", with_message(EMPTY, "Invalid DSCP", -2)},
+        {"selected_dscp", nullptr, with_message("Invalid DSCP List", -2)},
+        {"selected_dscp", "0,64", with_message("Invalid DSCP List", -2)},
+        {"selected_dscp", "-1", with_message("Invalid DSCP List", -2)},
+        {"dscp2qid", nullptr, with_message("Invalid Queue", -2)},
+        {"dscp2qid", "9", with_message("Invalid Queue", -2)},
+        {"qid2dscp0", nullptr, with_message("Invalid DSCP", -2)},
+        {"qid2dscp7", "64", with_message("Invalid DSCP", -2)},
         // Queue 8 passes the page's check; the library refuses it.
-        {"dscp2qid", "8", with_message(EMPTY, "error|Set DSCP Queue|Invalid input", 3)},
+        {"dscp2qid", "8", with_message("error|Set DSCP Queue|Invalid input", 3)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(set("qos_genreal_dscp_mapping", form_with(c.field, c.value)), c.expected) << c.field;
     EXPECT_EQ(qos_keys(), "");
     EXPECT_EQ(saves(), "0\n");
     // The lowest and highest values pass.
-    EXPECT_EQ(set("qos_genreal_dscp_mapping", form_with("selected_dscp", "0,63")), EMPTY_OK);
+    EXPECT_EQ(set("qos_genreal_dscp_mapping", form_with("selected_dscp", "0,63")), empty_envelope(0));
     EXPECT_EQ(config("qos.dscp.63.queue"), "3");
 }
 
@@ -408,23 +362,23 @@ TEST_F(QosTest, FailingPlatformCalls)
         std::string expected;
     } cases[] = {
         {"qos_genreal_port_settings", "sal_trunk_member_get:3:1",
-         with_message("{" + lists + "}", "warning|member_get|General failure", -1)},
+         with_message("warning|member_get|General failure", -1, "{" + lists + "}")},
         {"qos_genreal_port_settings", "sal_trunk_activeMember_get:1:11",
-         with_message("{" + lists + "}", "warning|activeMember_get|Entry not found", -1)},
+         with_message("warning|activeMember_get|Entry not found", -1, "{" + lists + "}")},
         {"qos_genreal_port_settings", "sal_port_descp_get:8:1",
-         with_message("{" + lists + "}", "warning|activeMember_get|General failure", -1)},
+         with_message("warning|activeMember_get|General failure", -1, "{" + lists + "}")},
         {"qos_genreal_port_settings", "sal_qos_portRemarkIpp_get:5:1",
-         with_message(EMPTY, "warning|portRemarkIpp_get|General failure", -1)},
+         with_message("warning|portRemarkIpp_get|General failure", -1)},
         {"qos_genreal_qos_properties", "sal_qos_trustType_get:1:14",
-         with_message(EMPTY, "warning|trustType_get|Configuration store unavailable", -1)},
+         with_message("warning|trustType_get|Configuration store unavailable", -1)},
         {"qos_genreal_queue_settings", "sal_qos_queueWeight_get:1:1",
-         with_message(EMPTY, "warning|queueWeight_get|General failure", -1)},
+         with_message("warning|queueWeight_get|General failure", -1)},
         {"qos_genreal_cos_mapping", "sal_qos_queueCos_get:8:1",
-         with_message(EMPTY, "warning|queueCos_get|General failure", -1)},
+         with_message("warning|queueCos_get|General failure", -1)},
         {"qos_genreal_ipp_mapping", "sal_qos_ippQueue_get:1:1",
-         with_message(EMPTY, "warning|ippQueue_get|General failure", -1)},
+         with_message("warning|ippQueue_get|General failure", -1)},
         {"qos_genreal_dscp_mapping", "sal_qos_dscpQueue_get:64:1",
-         with_message(EMPTY, "warning|dscpQueue_get|General failure", -1)},
+         with_message("warning|dscpQueue_get|General failure", -1)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(get(c.action, c.fail), c.expected) << c.fail;
@@ -435,10 +389,10 @@ TEST_F(QosTest, FailingPlatformCalls)
     for (int q = 0; q < 8; q++)
         form.push_back({"qid2dscp" + num(q), "1"});
     EXPECT_EQ(set("qos_genreal_dscp_mapping", form, "sal_qos_queueDscp_set:2:1"),
-              with_message(EMPTY, "error|Set DSCP Queue|General failure", 1));
+              with_message("error|Set DSCP Queue|General failure", 1));
     EXPECT_EQ(qos_keys(), "qos.dscp.4.queue 7\nqos.dscp.5.queue 7\nqos.queue.0.dscp 1\n");
     EXPECT_EQ(set("qos_genreal_dscp_mapping", form, "sal_qos_dscpQueue_set:1:16"),
-              with_message(EMPTY, "error|Set DSCP Queue|Not supported", 16));
+              with_message("error|Set DSCP Queue|Not supported", 16));
     EXPECT_EQ(saves(), "0\n");
 }
 

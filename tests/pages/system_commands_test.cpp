@@ -13,7 +13,7 @@
 #include "tests/support/cgi_process.h"
 #include "tests/support/files.h"
 #include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
 
@@ -22,18 +22,6 @@ constexpr char PLAIN[] = "Content-type: text/plain\r\n\r\n";
 constexpr char JSON[] = "Content-type: text/json\r\n\r\n";
 constexpr char REFERER[] = "HTTP_REFERER=http://192.168.1.254/index.html";
 
-// The envelope without data, and with data of `rows` rows.
-std::string status_only(int status)
-{
-    return R"({"response": {"status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": 0, "totalRows": 0}})";
-}
-std::string with_data(const std::string &data, int status, int rows)
-{
-    const std::string n = std::to_string(rows);
-    return R"({"response": {"data": )" + data + R"(, "status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": )" + n + R"(, "totalRows": )" + n + "}}";
-}
 std::string zip_header(const std::string &name)
 {
     return "Content-type: application/zip\r\nContent-Disposition: attachment; filename=" + name + "\r\n";
@@ -42,21 +30,9 @@ std::string zip_header(const std::string &name)
 class SystemCommandsTest : public ::testing::Test {
   protected:
     test_unit unit;
-    const std::string user = session(1);
-    const std::string oper = session(4);
+    const std::string user = stored_session(unit, 1);
+    const std::string oper = stored_session(unit, 4);
 
-    // A session of `level` written straight into the unit's table; its
-    // cookie.
-    std::string session(int level)
-    {
-        const std::string id = std::to_string(level) + ":" + std::string(31, 'A') + std::to_string(level);
-        json_ref table = parse_json(unit.read_file("/var/session.json"));
-        json_object_set_new(table.get(), id.c_str(),
-                            json_pack("{s:s, s:s, s:i, s:i, s:i, s:i, s:i}", "username", "op", "ip", "", "level",
-                                      level, "lasttime", 1, "starttime", 1, "updatetime", 0, "authtype", 2));
-        unit.write_file("/var/session.json", json_line(table.get()));
-        return "SESSION_ID_HALVO=" + id;
-    }
     cgi_reply send(const form_fields &form, const std::string &cookie = "", std::vector<std::string> env = {})
     {
         cgi_request req = cookie.empty() ? get_request(unit.root(), form) : session_request(unit.root(), cookie, form);
@@ -96,7 +72,7 @@ TEST_F(SystemCommandsTest, CommandsWithoutLevel)
 
 TEST_F(SystemCommandsTest, ModelFromTheVersionFile)
 {
-    const std::string switch_leds = std::string(JSON) + with_data("[{}]", 0, 1);
+    const std::string switch_leds = std::string(JSON) + envelope("[{}]", 0);
     struct {
         const char *version; // nullptr: no file
         const char *model;
@@ -107,7 +83,7 @@ TEST_F(SystemCommandsTest, ModelFromTheVersionFile)
         {"SWS-2804P \n", "Unknow Model", switch_leds},
         {"sws-2804p\n", "Unknow Model", switch_leds},
         {"1.0.0.1", "Unknow Model", switch_leds},
-        {nullptr, "Unknow Model", std::string(JSON) + status_only(-1)},
+        {nullptr, "Unknow Model", std::string(JSON) + envelope(-1)},
     };
     for (const auto &c : cases) {
         remove("/etc/version");
@@ -135,7 +111,7 @@ TEST_F(SystemCommandsTest, InterfaceStatusFile)
         if (c.content)
             unit.write_file("/var/status_system_interface", c.content);
         const std::string name = c.content ? c.content : "(none)";
-        EXPECT_EQ(send({{"action", "status_init"}}).raw, std::string(JSON) + status_only(c.init_status)) << name;
+        EXPECT_EQ(send({{"action", "status_init"}}).raw, std::string(JSON) + envelope(c.init_status)) << name;
         EXPECT_EQ(send({{"action", "status_system_interface"}}, user).raw,
                   std::string(JSON) + (c.content ? c.content : ""))
             << name;
@@ -149,22 +125,22 @@ TEST_F(SystemCommandsTest, RefusedBelowTheirLevel)
         bool as_user; // else without a session
         std::string raw;
     } cases[] = {
-        {{{"action", "status_system_interface"}}, false, std::string(JSON) + status_only(-10)},
+        {{{"action", "status_system_interface"}}, false, std::string(JSON) + envelope(-10)},
         {{{"action", "jsonstatus"}, {"usefile", "/var/status_system_interface"}, {"table", "system"}},
          false,
-         std::string(JSON) + status_only(-10)},
-        {{{"action", "get_items"}, {"option", "volume"}}, false, std::string(JSON) + status_only(-10)},
-        {{{"action", "get_sysloglist"}}, false, std::string(JSON) + status_only(-10)},
+         std::string(JSON) + envelope(-10)},
+        {{{"action", "get_items"}, {"option", "volume"}}, false, std::string(JSON) + envelope(-10)},
+        {{{"action", "get_sysloglist"}}, false, std::string(JSON) + envelope(-10)},
         {{{"action", "commandTable"}, {"command", "15"}, {"parameter", "x"}}, false,
-         std::string(PLAIN) + status_only(-10)},
-        {{{"action", "ipbindmacs_exist"}}, true, std::string(HTML) + status_only(1)},
+         std::string(PLAIN) + envelope(-10)},
+        {{{"action", "ipbindmacs_exist"}}, true, std::string(HTML) + envelope(1)},
         {{{"action", "pingtrace"}, {"type", "ipv4"}, {"host", "192.168.1.1"}, {"count", "1"}, {"interval", "1"}},
          true,
-         std::string(HTML) + status_only(1)},
+         std::string(HTML) + envelope(1)},
         {{{"action", "getSyslogFile"}, {"option", "syslog"}}, true,
-         zip_header("syslog") + "\r\n" + status_only(1)},
+         zip_header("syslog") + "\r\n" + envelope(1)},
         {{{"action", "getSyslogFile"}, {"option", "syslog"}}, false,
-         zip_header("syslog") + "\r\n" + status_only(-10)},
+         zip_header("syslog") + "\r\n" + envelope(-10)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(send(c.form, c.as_user ? user : "", {REFERER}).raw, c.raw) << c.form[0].second;
@@ -202,7 +178,7 @@ TEST_F(SystemCommandsTest, JsonStatusRefusesBeforeRunningAnything)
                 form.push_back({name, value});
             else if (c.value)
                 form.push_back({name, c.value});
-        EXPECT_EQ(send(form, user).raw, std::string(JSON) + status_only(-2)) << c.name;
+        EXPECT_EQ(send(form, user).raw, std::string(JSON) + envelope(-2)) << c.name;
     }
     EXPECT_FALSE(unit.exists("/var/sim/tools.log"));
     EXPECT_EQ(unit.read_file("/var/status_system_interface"), before);
@@ -210,7 +186,7 @@ TEST_F(SystemCommandsTest, JsonStatusRefusesBeforeRunningAnything)
 
     // The list of scripts is the unit's setting.
     ASSERT_EQ(unit.switchsim("set", {"sys.statusScripts", "/sbin/network_interface.sh"}), 0);
-    EXPECT_EQ(send(good, user).raw, std::string(JSON) + status_only(-2));
+    EXPECT_EQ(send(good, user).raw, std::string(JSON) + envelope(-2));
     EXPECT_FALSE(unit.exists("/var/sim/tools.log"));
 }
 
@@ -229,16 +205,16 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
         std::string reply;                    // after the header
         std::string cache_file, cached;
     } cases[] = {
-        {"system", "all", nullptr, with_data(R"([{"section": "general", "args": "all json"}])", 0, 1),
-         cache + "system.json", with_data(R"([{"section": "general", "args": "all json"}])", 0, 1)},
-        {"system", nullptr, nullptr, with_data(R"([{"section": "general", "args": "json"}])", 0, 1),
-         cache + "system.json", with_data(R"([{"section": "general", "args": "json"}])", 0, 1)},
-        {"ports", "x", "GE2", with_data(R"([{"section": "GE2", "link": "down"}])", 0, 1), cache + "ports.json",
-         with_data(R"([{"section": "GE2", "link": "down"}])", 0, 1)},
-        {"ports", "x", "GE9", with_data("[{}]", -5, 1), cache + "ports.json", with_data("[{}]", 0, 1)},
-        {"nothing", "x", "GE1", status_only(-5), cache + "nothing.json", status_only(0)},
-        {"nothing", "x", nullptr, status_only(0), cache + "nothing.json", status_only(0)},
-        {"a/b\\c", "x", nullptr, status_only(0), cache + "a_b_c.json", status_only(0)},
+        {"system", "all", nullptr, envelope(R"([{"section": "general", "args": "all json"}])", 0),
+         cache + "system.json", envelope(R"([{"section": "general", "args": "all json"}])", 0)},
+        {"system", nullptr, nullptr, envelope(R"([{"section": "general", "args": "json"}])", 0),
+         cache + "system.json", envelope(R"([{"section": "general", "args": "json"}])", 0)},
+        {"ports", "x", "GE2", envelope(R"([{"section": "GE2", "link": "down"}])", 0), cache + "ports.json",
+         envelope(R"([{"section": "GE2", "link": "down"}])", 0)},
+        {"ports", "x", "GE9", envelope("[{}]", -5), cache + "ports.json", envelope("[{}]", 0)},
+        {"nothing", "x", "GE1", envelope(-5), cache + "nothing.json", envelope(0)},
+        {"nothing", "x", nullptr, envelope(0), cache + "nothing.json", envelope(0)},
+        {"a/b\\c", "x", nullptr, envelope(0), cache + "a_b_c.json", envelope(0)},
     };
     std::string log;
     for (const auto &c : cases) {
@@ -261,12 +237,12 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
     // is not cached.
     unit.write_file("/var/network_interface.json", R"({"interface": [{"section": "lan"}]})");
     form_fields form = {{"action", "jsonstatus"}, {"usefile", "/var/network_interface.json"}, {"table", "interface"}};
-    EXPECT_EQ(send(form, user).raw, std::string(JSON) + with_data(R"([{"section": "lan"}])", 0, 1));
+    EXPECT_EQ(send(form, user).raw, std::string(JSON) + envelope(R"([{"section": "lan"}])", 0));
     EXPECT_EQ(unit.read_file("/tmp/log/jsonstatus__var_network_interface.json_interface.json"),
-              with_data(R"([{"section": "lan"}])", 0, 1));
+              envelope(R"([{"section": "lan"}])", 0));
     unit.write_file("/var/network_interface.json", "{");
     form[2].second = "other";
-    EXPECT_EQ(send(form, user).raw, std::string(JSON) + status_only(-5));
+    EXPECT_EQ(send(form, user).raw, std::string(JSON) + envelope(-5));
     EXPECT_FALSE(unit.exists("/tmp/log/jsonstatus__var_network_interface.json_other.json"));
     EXPECT_EQ(unit.read_file("/var/sim/tools.log"), log);
 }
@@ -311,7 +287,7 @@ TEST_F(SystemCommandsTest, PingTrace)
         if (c.interval)
             form.push_back({"interval", c.interval});
         const std::string host = c.host ? c.host : "(none)";
-        EXPECT_EQ(send(form, oper).raw, std::string(HTML) + status_only(c.status)) << host;
+        EXPECT_EQ(send(form, oper).raw, std::string(HTML) + envelope(c.status)) << host;
         if (c.transcript) {
             EXPECT_EQ(unit.read_file("/tmp/ping_" + host + ".txt"), c.transcript) << host;
         }
@@ -327,7 +303,7 @@ TEST_F(SystemCommandsTest, PingTrace)
     EXPECT_EQ(send({{"action", "pingtrace"}, {"type", "ipv4"}, {"host", "10.0.0.1"}, {"count", "1"}, {"interval", "1"}},
                    oper)
                   .raw,
-              std::string(HTML) + status_only(-1));
+              std::string(HTML) + envelope(-1));
     EXPECT_EQ(unit.read_file("/data/keep"), "kept");
 }
 
@@ -360,14 +336,14 @@ TEST_F(SystemCommandsTest, CommandTableRefusals)
             form.push_back({"command", c.command});
         if (c.parameter)
             form.push_back({"parameter", c.parameter});
-        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + status_only(-17)) << c.logged;
+        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + envelope(-17)) << c.logged;
         EXPECT_NE(unit.read_file("/data/log/syslog").find(std::string("webmgmt.cgi: ") + c.logged + "\n"),
                   std::string::npos)
             << c.logged;
     }
     // Not sent from a page of the interface: refused before the session is
     // looked at.
-    EXPECT_EQ(send({{"action", "commandTable"}, {"command", "15"}}).raw, std::string(PLAIN) + status_only(-17));
+    EXPECT_EQ(send({{"action", "commandTable"}, {"command", "15"}}).raw, std::string(PLAIN) + envelope(-17));
     EXPECT_FALSE(unit.exists("/var/sim/tools.log"));
 }
 
@@ -433,11 +409,11 @@ TEST_F(SystemCommandsTest, SyslogList)
         std::string reply;
     } cases[] = {
         // The missing number 1 ends the list.
-        {{base, base + ".2"}, with_data("[" + row(base) + "]", 0, 1)},
+        {{base, base + ".2"}, envelope("[" + row(base) + "]", 0)},
         {{base, base + ".1", base + ".2"},
-         with_data("[" + row(base) + ", " + row(base + ".1") + ", " + row(base + ".2") + "]", 0, 3)},
-        {{base + ".1"}, with_data("[" + row(base + ".1") + "]", 0, 1)},
-        {{}, with_data("[]", 0, 0)},
+         envelope("[" + row(base) + ", " + row(base + ".1") + ", " + row(base + ".2") + "]", 0)},
+        {{base + ".1"}, envelope("[" + row(base + ".1") + "]", 0)},
+        {{}, envelope("[]", 0)},
     };
     for (const auto &c : cases) {
         remove("/data/log");
@@ -513,14 +489,13 @@ TEST_F(SystemCommandsTest, StorageVolumes)
     unit.write_file("/sys/block/sda/device/vendor", "Acme\n");
     unit.write_file("/sys/block/sda/device/model", "Stick\n");
     EXPECT_EQ(send({{"action", "get_items"}, {"option", "volume"}}, user).raw,
-              std::string(JSON) + with_data(R"([{"label": "Acme-Stick(1)2M(vfat)-PORT:1"}, )"
+              std::string(JSON) + envelope(R"([{"label": "Acme-Stick(1)2M(vfat)-PORT:1"}, )"
                                             R"({"label": "Acme-Stick(2)1024K(vfat)-PORT:1"}, )"
                                             R"({"label": "Unknown Manufacturer-Unknown Model(1)4G(ext4)-PORT:2_b"}, )"
-                                            R"({"label": "Unknown Manufacturer-Unknown Model4M(ntfs)-PORT:3"}])",
-                                            0, 4));
+                                            R"({"label": "Unknown Manufacturer-Unknown Model4M(ntfs)-PORT:3"}])", 0));
     EXPECT_EQ(send({{"action", "get_items"}, {"option", "disk"}}, user).raw, JSON);
     remove("/proc/partitions");
-    EXPECT_EQ(send({{"action", "get_items"}, {"option", "volume"}}, user).raw, std::string(JSON) + status_only(-2));
+    EXPECT_EQ(send({{"action", "get_items"}, {"option", "volume"}}, user).raw, std::string(JSON) + envelope(-2));
 }
 
 TEST_F(SystemCommandsTest, IpBindingImportState)
@@ -532,9 +507,9 @@ TEST_F(SystemCommandsTest, IpBindingImportState)
         std::string raw;
         bool failed_left;
     } cases[] = {
-        {"none", false, false, false, std::string(HTML) + status_only(0), false},
-        {"failed", false, true, false, std::string(HTML) + status_only(-18), false},
-        {"failed, through a link", false, true, true, std::string(HTML) + status_only(-18), false},
+        {"none", false, false, false, std::string(HTML) + envelope(0), false},
+        {"failed", false, true, false, std::string(HTML) + envelope(-18), false},
+        {"failed, through a link", false, true, true, std::string(HTML) + envelope(-18), false},
         {"running", true, false, false, HTML, false},
         {"running after a failure", true, true, false, HTML, true},
     };
@@ -614,7 +589,7 @@ TEST_F(SystemCommandsTest, DiscoveredDevices)
         remove("/tmp/status_table.json");
         if (c.before)
             unit.write_file("/tmp/status_table.json", c.before);
-        EXPECT_EQ(send(c.form, c.cookie).raw, std::string(JSON) + status_only(c.status)) << c.name;
+        EXPECT_EQ(send(c.form, c.cookie).raw, std::string(JSON) + envelope(c.status)) << c.name;
         EXPECT_EQ(unit.read_file("/tmp/status_table.json"), c.after) << c.name;
     }
 }

@@ -5,22 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/cgi_process.h"
-#include "tests/support/login_client.h"
-#include "tests/support/unit.h"
+#include "tests/support/page_client.h"
 
 namespace {
-
-constexpr char DENIED[] = R"([{"empty_json": 1}, ["Permission denied"]])";
-constexpr char EMPTY[] = R"([{"empty_json": 1}])";
-
-// The reply around `data`, whose rows are its elements.
-std::string envelope(const std::string &data, int status)
-{
-    const std::string rows = std::to_string(json_array_size(parse_json(data).get()));
-    return R"({"response": {"data": )" + data + R"(, "status": )" + std::to_string(status) +
-           R"(, "startRows": 0, "endRows": )" + rows + R"(, "totalRows": )" + rows + "}}";
-}
 
 // One row of "interface_get".
 struct port_row {
@@ -58,39 +45,28 @@ std::string rows_text(const std::vector<port_row> &rows)
     return "[" + out + "]";
 }
 
-class VlanPages : public ::testing::Test {
+class VlanPages : public page_test {
   protected:
-    test_unit unit;
-    std::string admin = browser_login(unit.root(), "admin", "tkbxv").cookie;
-
-    std::string send(const form_fields &form, const std::string &fail = "", const std::string &cookie = "-")
-    {
-        cgi_request req = session_request(unit.root(), cookie == "-" ? admin : cookie, form);
-        if (!fail.empty())
-            req.env.push_back("SWITCHSIM_FAIL=" + fail);
-        return run_cgi(req).body;
-    }
     std::string create(const std::string &list, const std::string &action, const form_fields &more = {},
                        const std::string &fail = "")
     {
-        form_fields form = {{"action", "switch_vlan_create_vlan"}, {"vlanlist", list}, {"vlanAction", action}};
+        form_fields form = {{"vlanlist", list}, {"vlanAction", action}};
         form.insert(form.end(), more.begin(), more.end());
-        return send(form, fail);
+        return send("switch_vlan_create_vlan", "", form, {.fail = fail}).body;
     }
     std::string rename(const std::string &vid, const std::string &name, const std::string &fail = "")
     {
-        return send({{"action", "switch_vlan_edit_name"}, {"vidValue", vid}, {"editName", name}}, fail);
+        return send("switch_vlan_edit_name", "", {{"vidValue", vid}, {"editName", name}}, {.fail = fail}).body;
     }
-    std::string list(const std::string &fail = "") { return send({{"action", "switch_vlan_get_vlan"}}, fail); }
+    std::string list(const std::string &fail = "") { return send("switch_vlan_get_vlan", "", {}, {.fail = fail}).body; }
     std::string ports_get(const std::string &fail = "")
     {
-        return send({{"action", "switch_lan_vlanmanagement"}, {"operation", "interface_get"}}, fail);
+        return send("switch_lan_vlanmanagement", "interface_get", {}, {.fail = fail}).body;
     }
     // "interface_set" for GE1-GE2 with these values over a valid form.
     std::string ports_set(const form_fields &changes, const std::string &fail = "")
     {
-        form_fields form = {{"action", "switch_lan_vlanmanagement"}, {"operation", "interface_set"},
-                            {"portList", "GE1-GE2"}, {"pvid", "1"}, {"vlanMode", "0"}, {"frametype", "all"},
+        form_fields form = {{"portList", "GE1-GE2"}, {"pvid", "1"}, {"vlanMode", "0"}, {"frametype", "all"},
                             {"vlan_igrfilter", "enable"}};
         for (const auto &[name, value] : changes) {
             bool replaced = false;
@@ -100,29 +76,7 @@ class VlanPages : public ::testing::Test {
             if (!replaced)
                 form.emplace_back(name, value);
         }
-        return send(form, fail);
-    }
-    std::string config(const std::string &key)
-    {
-        std::string out;
-        return unit.switchsim("get", {key}, &out) == 0 ? out.substr(0, out.size() - 1) : "<absent>";
-    }
-    std::string dump()
-    {
-        std::string out;
-        unit.switchsim("dump", {}, &out);
-        return out;
-    }
-    int saves()
-    {
-        std::string out;
-        unit.switchsim("saves", {}, &out);
-        return std::stoi(out);
-    }
-    std::string guest()
-    {
-        EXPECT_EQ(unit.switchsim("user", {"1", "guest", "1", "pw"}), 0);
-        return browser_login(unit.root(), "guest", "pw").cookie;
+        return send("switch_lan_vlanmanagement", "interface_set", form, {.fail = fail}).body;
     }
 };
 
@@ -146,12 +100,12 @@ TEST_F(VlanPages, FreshUnit)
     EXPECT_EQ(ports_get(), envelope(R"([{"vlan": [{"name": "default", "vid": 1}], "status": )" +
                                         rows_text(factory_rows()) + "}]",
                                     0));
-    EXPECT_EQ(send({{"action", "switch_lan_vlanmanagement"}, {"operation", "other"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(send("switch_lan_vlanmanagement", "other").body, empty_envelope(0));
 }
 
 TEST_F(VlanPages, ListShowsTypesAndWhatMayBeDeleted)
 {
-    ASSERT_EQ(create("2-5", "0"), envelope(EMPTY, 0));
+    ASSERT_EQ(create("2-5", "0"), empty_envelope(0));
     ASSERT_EQ(unit.switchsim("set", {"vlan.mgmtVid", "3"}), 0);
     ASSERT_EQ(unit.switchsim("vlan-dynamic", {"7", "GE5"}), 0);
     EXPECT_EQ(list(), envelope(listed({vlan_row(1, "default", "Default", false),
@@ -162,16 +116,16 @@ TEST_F(VlanPages, ListShowsTypesAndWhatMayBeDeleted)
                                        vlan_row(7, "VLAN0007", "Dynamic", true)}),
                                0));
     // A user may list; without a session nobody may.
-    EXPECT_EQ(send({{"action", "switch_vlan_get_vlan"}}, "", guest()), list());
-    EXPECT_EQ(send({{"action", "switch_vlan_get_vlan"}}, "", ""), envelope(DENIED, -1));
+    EXPECT_EQ(send("switch_vlan_get_vlan", "", {}, {.cookie = user_session()}).body, list());
+    EXPECT_EQ(send("switch_vlan_get_vlan", "", {}, {.cookie = ""}).body, with_message("Permission denied", -1));
 }
 
 TEST_F(VlanPages, CreateWithAPrefixSkipsNamesInUse)
 {
-    ASSERT_EQ(create("9", "0", {{"name", "lab0003"}, {"count", "1"}}), envelope(EMPTY, 0));
-    int before = saves();
-    EXPECT_EQ(create("2-4", "0", {{"name", "lab"}, {"count", "3"}}), envelope(EMPTY, 0));
-    EXPECT_EQ(saves(), before + 1);
+    ASSERT_EQ(create("9", "0", {{"name", "lab0003"}, {"count", "1"}}), empty_envelope(0));
+    int before = save_count();
+    EXPECT_EQ(create("2-4", "0", {{"name", "lab"}, {"count", "3"}}), empty_envelope(0));
+    EXPECT_EQ(save_count(), before + 1);
     EXPECT_EQ(list(), envelope(listed({vlan_row(1, "default", "Default", false), vlan_row(2, "lab0002", "Static", true),
                                        vlan_row(4, "lab0004", "Static", true), vlan_row(9, "lab0003", "Static", true)}),
                                0));
@@ -179,46 +133,46 @@ TEST_F(VlanPages, CreateWithAPrefixSkipsNamesInUse)
 
 TEST_F(VlanPages, CreateRefusals)
 {
-    ASSERT_EQ(create("9", "0", {{"name", "lab"}, {"count", "1"}}), envelope(EMPTY, 0));
+    ASSERT_EQ(create("9", "0", {{"name", "lab"}, {"count", "1"}}), empty_envelope(0));
     const std::string before = dump();
-    const int saved = saves();
+    const int saved = save_count();
     struct {
         const char *name, *list;
         form_fields form;
-        const char *data;
+        const char *message;
     } cases[] = {
         {"a name in use", "10", {{"name", "lab"}, {"count", "1"}},
-         R"([{"empty_json": 1}, ["error|Set VLAN Name|VLAN name is Exist"]])"},
+         "error|Set VLAN Name|VLAN name is Exist"},
         {"a name too long", "10", {{"name", std::string(33, 'n')}, {"count", "1"}},
-         R"([{"empty_json": 1}, ["error|Set VLAN Name|Invalid VLAN name"]])"},
+         "error|Set VLAN Name|Invalid VLAN name"},
         {"no room for the VLAN id", "10-11", {{"name", std::string(29, 'p')}, {"count", "2"}},
-         R"([{"empty_json": 1}, ["error|VLAN Name|Invalid VLAN name"]])"},
+         "error|VLAN Name|Invalid VLAN name"},
         {"a name the check refuses", "10", {{"name", "a\"b"}, {"count", "1"}},
-         R"([{"empty_json": 1}, ["error|VLAN Name|Invalid VLAN name"]])"},
-        {"a bad list", "0-3", {}, R"([{"empty_json": 1}, ["error|VLAN List|Invalid VLAN list"]])"},
+         "error|VLAN Name|Invalid VLAN name"},
+        {"a bad list", "0-3", {}, "error|VLAN List|Invalid VLAN list"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(create(c.list, "0", c.form), envelope(c.data, -1)) << c.name;
+        EXPECT_EQ(create(c.list, "0", c.form), with_message(c.message, -1)) << c.name;
         EXPECT_EQ(dump(), before) << c.name;
     }
-    EXPECT_EQ(saves(), saved);
+    EXPECT_EQ(save_count(), saved);
     // The longest prefix that leaves room for four digits.
-    EXPECT_EQ(create("10", "0", {{"name", std::string(28, 'p')}, {"count", "2"}}), envelope(EMPTY, 0));
+    EXPECT_EQ(create("10", "0", {{"name", std::string(28, 'p')}, {"count", "2"}}), empty_envelope(0));
     EXPECT_EQ(config("vlan.10"), "0|0|0|" + std::string(28, 'p') + "0010");
 }
 
 TEST_F(VlanPages, DeleteAndVerify)
 {
-    ASSERT_EQ(create("2-6", "0"), envelope(EMPTY, 0));
+    ASSERT_EQ(create("2-6", "0"), empty_envelope(0));
     ASSERT_EQ(unit.switchsim("set", {"vlan.mgmtVid", "3"}), 0);
-    ASSERT_EQ(ports_set({{"pvid", "4"}, {"tagged", "2,4"}}), envelope(EMPTY, 0));
+    ASSERT_EQ(ports_set({{"pvid", "4"}, {"tagged", "2,4"}}), empty_envelope(0));
 
     // Verifying changes nothing and saves.
     std::string before = dump();
-    int saved = saves();
-    EXPECT_EQ(create("1-4094", "2"), envelope(EMPTY, 0));
+    int saved = save_count();
+    EXPECT_EQ(create("1-4094", "2"), empty_envelope(0));
     EXPECT_EQ(dump(), before);
-    EXPECT_EQ(saves(), saved + 1);
+    EXPECT_EQ(save_count(), saved + 1);
 
     // VLANs that do not exist are passed over; the default and the management
     // VLAN stay, each with a warning.
@@ -240,14 +194,14 @@ TEST_F(VlanPages, DeleteAndVerify)
 
 TEST_F(VlanPages, Rename)
 {
-    ASSERT_EQ(create("2-3", "0"), envelope(EMPTY, 0));
+    ASSERT_EQ(create("2-3", "0"), empty_envelope(0));
     ASSERT_EQ(unit.switchsim("vlan-dynamic", {"7", "GE5"}), 0);
-    EXPECT_EQ(rename("2", "office"), envelope(EMPTY, 0));
-    EXPECT_EQ(rename("7", "cameras"), envelope(EMPTY, 0)); // the dynamic VLAN becomes static
+    EXPECT_EQ(rename("2", "office"), empty_envelope(0));
+    EXPECT_EQ(rename("7", "cameras"), empty_envelope(0)); // the dynamic VLAN becomes static
     const std::string before = dump();
-    const int saved = saves();
-    EXPECT_EQ(rename("2", "office"), envelope(EMPTY, 0)); // the same name: nothing changes
-    EXPECT_EQ(saves(), saved + 1);
+    const int saved = save_count();
+    EXPECT_EQ(rename("2", "office"), empty_envelope(0)); // the same name: nothing changes
+    EXPECT_EQ(save_count(), saved + 1);
     EXPECT_EQ(list(), envelope(listed({vlan_row(1, "default", "Default", false), vlan_row(2, "office", "Static", true),
                                        vlan_row(3, "VLAN0003", "Static", true),
                                        vlan_row(7, "cameras", "Static", true)}),
@@ -266,24 +220,20 @@ TEST_F(VlanPages, Rename)
         {{{"vidValue", "3"}, {"editName", std::string(33, 'x')}}, "error|Set VLAN Name|Invalid VLAN name"},
     };
     const std::string state = dump();
-    for (const auto &r : refusals) {
-        form_fields form = {{"action", "switch_vlan_edit_name"}};
-        form.insert(form.end(), r.form.begin(), r.form.end());
-        EXPECT_EQ(send(form), envelope(std::string(R"([{"empty_json": 1}, [")") + r.message + "\"]]", -1))
-            << r.message;
-    }
+    for (const auto &r : refusals)
+        EXPECT_EQ(send("switch_vlan_edit_name", "", r.form).body, with_message(r.message, -1)) << r.message;
     EXPECT_EQ(dump(), state);
     // A VLAN that does not exist: its name cannot be read.
-    EXPECT_EQ(rename("100", "x"), envelope(EMPTY, 11));
+    EXPECT_EQ(rename("100", "x"), empty_envelope(11));
 }
 
 TEST_F(VlanPages, PortSettings)
 {
-    ASSERT_EQ(create("2-10", "0"), envelope(EMPTY, 0));
+    ASSERT_EQ(create("2-10", "0"), empty_envelope(0));
     EXPECT_EQ(ports_set({{"pvid", "0x0a"}, {"vlanMode", "2"}, {"frametype", "tag"}, {"vlan_igrfilter", "disable"},
                          {"tagged", "2-5"}, {"untagged", "6"}, {"forbidden", "7"}, {"uplink", "enable"},
                          {"tpid", "0x88a8"}}),
-              envelope(EMPTY, 0));
+              empty_envelope(0));
     // The trunk lets exactly its tagged VLANs through.
     EXPECT_EQ(config("vlan.port.0"), "2|10|1|0|1|0x88a8|2-5");
     EXPECT_EQ(config("vlan.6"), "3|3|0|VLAN0006");
@@ -291,8 +241,8 @@ TEST_F(VlanPages, PortSettings)
 
     // TPID 9100 on an uplink; with the uplink off the TPID is 0x8100.
     EXPECT_EQ(ports_set({{"portList", "GE3"}, {"vlanMode", "2"}, {"uplink", "enable"}, {"tpid", "9100"}}),
-              envelope(EMPTY, 0));
-    EXPECT_EQ(ports_set({{"portList", "GE4"}, {"vlanMode", "2"}, {"tpid", "9100"}}), envelope(EMPTY, 0));
+              empty_envelope(0));
+    EXPECT_EQ(ports_set({{"portList", "GE4"}, {"vlanMode", "2"}, {"tpid", "9100"}}), empty_envelope(0));
 
     std::vector<port_row> rows = factory_rows();
     for (int i : {0, 1})
@@ -306,7 +256,7 @@ TEST_F(VlanPages, PortSettings)
     EXPECT_EQ(ports_get(), envelope(R"([{"vlan": [)" + vlans + R"(], "status": )" + rows_text(rows) + "}]", 0));
 
     // An empty list removes the port's VLANs of that kind and adds none.
-    EXPECT_EQ(ports_set({{"vlanMode", "2"}, {"tagged", ""}, {"untagged", ""}, {"forbidden", ""}}), envelope(EMPTY, 0));
+    EXPECT_EQ(ports_set({{"vlanMode", "2"}, {"tagged", ""}, {"untagged", ""}, {"forbidden", ""}}), empty_envelope(0));
     EXPECT_EQ(config("vlan.port.0"), "2|1|0|1|0|0x8100|");
     EXPECT_EQ(config("vlan.6"), "0|0|0|VLAN0006");
     EXPECT_EQ(config("vlan.7"), "0|0|0|VLAN0007");
@@ -314,9 +264,9 @@ TEST_F(VlanPages, PortSettings)
 
 TEST_F(VlanPages, PortSettingRefusals)
 {
-    ASSERT_EQ(create("2-5", "0"), envelope(EMPTY, 0));
+    ASSERT_EQ(create("2-5", "0"), empty_envelope(0));
     const std::string before = dump();
-    const int saved = saves();
+    const int saved = save_count();
     struct {
         form_fields form;
         const char *message;
@@ -337,18 +287,16 @@ TEST_F(VlanPages, PortSettingRefusals)
         {{{"portList", "GE1,GE99"}}, "warning|STR2LPM_rx|Invalid port list", -1},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(ports_set(c.form), envelope(std::string(R"([{"empty_json": 1}, [")") + c.message + "\"]]", c.status))
-            << c.message;
+        EXPECT_EQ(ports_set(c.form), with_message(c.message, c.status)) << c.message;
     }
-    EXPECT_EQ(send({{"action", "switch_lan_vlanmanagement"}, {"operation", "interface_set"}}),
-              envelope(R"([{"empty_json": 1}, ["Invalid Port List"]])", -2));
+    EXPECT_EQ(send("switch_lan_vlanmanagement", "interface_set").body, with_message("Invalid Port List", -2));
     EXPECT_EQ(dump(), before);
-    EXPECT_EQ(saves(), saved);
+    EXPECT_EQ(save_count(), saved);
 }
 
 TEST_F(VlanPages, LevelRefusals)
 {
-    const std::string user = guest();
+    const std::string user = user_session();
     const form_fields refused[] = {
         {{"action", "switch_vlan_create_vlan"}, {"vlanlist", "2"}},
         {{"action", "switch_vlan_edit_name"}, {"vidValue", "1"}, {"editName", "x"}},
@@ -356,35 +304,34 @@ TEST_F(VlanPages, LevelRefusals)
     };
     const std::string before = dump();
     for (const form_fields &form : refused)
-        EXPECT_EQ(send(form, "", user), envelope(DENIED, -1)) << form[0].second;
-    EXPECT_EQ(send({{"action", "switch_lan_vlanmanagement"}, {"operation", "interface_get"}}, "", ""),
-              envelope(DENIED, -1));
+        EXPECT_EQ(send("", "", form, {.cookie = user}).body, with_message("Permission denied", -1)) << form[0].second;
+    EXPECT_EQ(send("switch_lan_vlanmanagement", "interface_get", {}, {.cookie = ""}).body,
+              with_message("Permission denied", -1));
     EXPECT_EQ(dump(), before);
 }
 
 TEST_F(VlanPages, FailingCalls)
 {
-    ASSERT_EQ(create("2-3", "0"), envelope(EMPTY, 0));
-    const std::string warning = R"([{"empty_json": 1}, ["warning|)";
+    ASSERT_EQ(create("2-3", "0"), empty_envelope(0));
     struct {
         const char *name;
         std::string reply;
         std::string expected;
     } cases[] = {
         {"create", create("4-5", "0", {}, "sal_vlan_adminEntry_create:1:1"),
-         envelope(warning + R"(Create VLAN Entry|General failure"]])", -1)},
+         with_message("warning|Create VLAN Entry|General failure", -1)},
         {"verify", create("2", "2", {}, "sal_vlan_adminEntry_get:1:1"),
-         envelope(warning + R"(Get VLAN Entry|General failure"]])", -1)},
+         with_message("warning|Get VLAN Entry|General failure", -1)},
         {"delete", create("2", "1", {}, "sal_vlan_adminEntry_destroy:1:1"),
-         envelope(warning + R"(Del VLAN Entry|General failure"]])", -1)},
-        {"list", list("sal_vlan_operEntrySort_get:2:14"), envelope(EMPTY, 14)},
+         with_message("warning|Del VLAN Entry|General failure", -1)},
+        {"list", list("sal_vlan_operEntrySort_get:2:14"), empty_envelope(14)},
         {"rename", rename("3", "x", "sal_vlan_name_set:1:1"),
-         envelope(R"([{"empty_json": 1}, ["error|VLAN List|General failure"]])", -1)},
-        {"name read", rename("3", "x", "sal_vlan_name_get:1:14"), envelope(EMPTY, 14)},
+         with_message("error|VLAN List|General failure", -1)},
+        {"name read", rename("3", "x", "sal_vlan_name_get:1:14"), empty_envelope(14)},
         {"port set", ports_set({{"tagged", "2"}}, "sal_vlan_portAdminVlanmask_add:1:1"),
-         envelope(warning + R"(Set Port Tagged VLAN|General failure"]])", -1)},
+         with_message("warning|Set Port Tagged VLAN|General failure", -1)},
         {"VLAN set", ports_get("sal_vlan_adminEntryExist_get:1:14"),
-         envelope(R"([{"empty_json": 1}, ["error|Get VLAN list|Configuration store unavailable"]])", 14)},
+         with_message("error|Get VLAN list|Configuration store unavailable", 14)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.reply, c.expected) << c.name;
@@ -400,10 +347,10 @@ TEST_F(VlanPages, FailingCalls)
     rows[0].untagged = "";
     rows.erase(rows.begin());
     EXPECT_EQ(ports_get("sal_vlan_portAdminPvid_get:1:1"),
-              envelope(R"([{"vlan": [{"name": "default", "vid": 1}, {"name": "VLAN0002", "vid": 2}, )"
-                       R"({"name": "VLAN0003", "vid": 3}, {"name": "VLAN0005", "vid": 5}], "status": )" +
-                           rows_text(rows) + R"(}, ["warning|Get Port PVID|General failure"]])",
-                       -1));
+              with_message("warning|Get Port PVID|General failure", -1,
+                           R"({"vlan": [{"name": "default", "vid": 1}, {"name": "VLAN0002", "vid": 2}, )"
+                           R"({"name": "VLAN0003", "vid": 3}, {"name": "VLAN0005", "vid": 5}], "status": )" +
+                               rows_text(rows) + "}"));
 }
 
 } // namespace
