@@ -13,6 +13,7 @@
 #include "platform/service.h"
 #include "platform/vlan.h"
 #include "platform/dashboard.h"
+#include "platform/product_conf.h"
 #include "platform/trunk.h"
 #include "platform/hdmi.h"
 #include "platform/qos.h"

@@ -11,8 +11,8 @@
 //                        or "1": as a ready hash (platform/aaa.h)
 //   ssh.key.USER         removed with the account USER
 // While no "user." key is stored at all (a factory-fresh unit), slot 0 holds
-// the account "admin", privilege 15, whose password is the setting
-// cfg_sys_factoryAdminPassword_get. The first account written stores that
+// the account "admin", privilege 15, whose password is the product's factory
+// password (platform/product_conf.h). The first account written stores that
 // account along, so it then stays as it was.
 //
 // Hardware model (state):
@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/product_conf.h"
 #include "platform/sal.h"
 #include "platform/types.h"
 #include "sim/sim.h"
@@ -47,26 +48,7 @@ constexpr size_t kMaxText = 32; // user names and passwords
 constexpr int32_t kSeverityNotice = 5;
 constexpr int32_t kCategorySnmp = 10; // row of text_category
 
-// The key and factory value of the factory password, from its settings row.
-struct TextSetting {
-    const char *getter, *key, *def;
-};
-constexpr TextSetting kTextSettings[] = {
-#define SETTING_INT(scope, type, get, set, key, def)
-#define SETTING_TEXT(scope, size, get, set, key, def) {#get, key, def},
-#include "platform/settings.def"
-#undef SETTING_INT
-#undef SETTING_TEXT
-};
-constexpr TextSetting factory_password_setting()
-{
-    for (const TextSetting &s : kTextSettings)
-        if (std::string_view(s.getter) == "cfg_sys_factoryAdminPassword_get")
-            return s;
-    return {nullptr, nullptr, nullptr};
-}
-constexpr TextSetting kFactoryPassword = factory_password_setting();
-static_assert(kFactoryPassword.key != nullptr);
+constexpr size_t kFactoryPasswordSize = 33; // with its terminating zero
 
 // Opens the store (so stored failure rules apply), then the failure check.
 int32_t enter(const char *function)
@@ -114,16 +96,15 @@ bool hash_matches(const char *password, const std::string &hash)
     return again && same_text(again, hash);
 }
 
-// The factory password in `out`: the setting's current value, read here
-// without its getter so that failure rules for the getter reach only the
-// callers of the getter.
+// The factory password in `out`: the product's value, read here without
+// cfg_sys_factoryAdminPassword_get so that failure rules for that call reach
+// only its callers.
 int32_t factory_password(std::string &out)
 {
-    int32_t rc = store_lookup(STORE_CONFIG, kFactoryPassword.key, out);
-    if (rc == SYS_ERR_ENTRY_NOT_FOUND) {
-        out = kFactoryPassword.def;
-        rc = SYS_ERR_OK;
-    }
+    char buf[kFactoryPasswordSize] = {};
+    int32_t rc = product_conf_get(PRODUCT_FACTORY_PASSWORD, buf, sizeof buf);
+    out = buf;
+    explicit_bzero(buf, sizeof buf);
     return rc;
 }
 
@@ -601,4 +582,24 @@ int32_t sal_snmp_authenticationFailure_send(void)
     if (int32_t rc = sim_fail_check(__func__))
         return rc;
     return sys_log(kSeverityNotice, kCategorySnmp, "authentication failure notification sent");
+}
+
+int32_t cfg_sys_factoryAdminPassword_get(char *buf)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!buf)
+        return SYS_ERR_NULL_POINTER;
+    return product_conf_get(PRODUCT_FACTORY_PASSWORD, buf, kFactoryPasswordSize);
+}
+
+int32_t cfg_sys_factoryAdminPassword_set(const char *text)
+{
+    if (int32_t rc = enter(__func__))
+        return rc;
+    if (!text)
+        return SYS_ERR_NULL_POINTER;
+    if (strnlen(text, kFactoryPasswordSize) >= kFactoryPasswordSize)
+        return SYS_ERR_STRING;
+    return product_conf_set(PRODUCT_FACTORY_PASSWORD, text);
 }

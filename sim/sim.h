@@ -89,6 +89,11 @@ int32_t sim_hw_refresh();
 // Running configuration key prefix of the SSH public keys, one per account
 // ("ssh.key.USER"); deleting an account removes its key.
 inline constexpr char kSshKeyPrefix[] = "ssh.key.";
+// The factory account's password as the simulated account store takes it:
+// the product's (PRODUCT_FACTORY_PASSWORD of platform/product_conf.h), up to
+// 32 bytes; the setter writes the unit's file of that value.
+extern "C" int32_t cfg_sys_factoryAdminPassword_get(char *buf);
+extern "C" int32_t cfg_sys_factoryAdminPassword_set(const char *text);
 
 // ---- Name tables ---------------------------------------------------------
 //

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/aaa.h"
+#include "platform/product_conf.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "sim/port_model.h"
@@ -25,6 +26,7 @@ constexpr char kUsage[] =
     "  factory DIR               running configuration := factory defaults, startup configuration removed\n"
     "  get DIR KEY               print a running configuration value (exit 1 when absent)\n"
     "  set DIR KEY VALUE         set a running configuration value\n"
+    "                            (sys.factoryAdminPassword, sys.statusScripts: the product's own, a file of the unit)\n"
     "  del DIR KEY               remove a running configuration value (back to its default)\n"
     "  dump DIR                  print the running configuration as startup configuration lines\n"
     "  saves DIR                 print how often the startup configuration was saved\n"
@@ -126,8 +128,22 @@ const char *rootfs_source()
 int cmd_init(char **) { return report(sim_unit_init(rootfs_source()), "init"); }
 int cmd_restart(char **) { return report(sim_config_restart(), "restart"); }
 int cmd_factory(char **) { return report(sim_config_factory(), "factory"); }
-int cmd_get(char **a) { return print_value(STORE_CONFIG, a[0]); }
-int cmd_set(char **a) { return report(store_put(STORE_CONFIG, a[0], a[1]), a[0]); }
+// The values of the product's own configuration are the unit's files.
+int cmd_get(char **a)
+{
+    if (!product_conf_known(a[0]))
+        return print_value(STORE_CONFIG, a[0]);
+    char value[4096];
+    if (int32_t rc = product_conf_get(a[0], value, sizeof value))
+        return report(rc, a[0]);
+    fwrite(value, 1, strlen(value), stdout);
+    fputc('\n', stdout);
+    return 0;
+}
+int cmd_set(char **a)
+{
+    return report(product_conf_known(a[0]) ? product_conf_set(a[0], a[1]) : store_put(STORE_CONFIG, a[0], a[1]), a[0]);
+}
 int cmd_del(char **a) { return report(store_del(STORE_CONFIG, a[0]), a[0]); }
 int cmd_dump(char **) { return dump_db(STORE_CONFIG); }
 int cmd_state_get(char **a) { return print_value(STORE_STATE, a[0]); }
