@@ -1,7 +1,8 @@
 // The simple settings of platform/settings.def, kept in the running
 // configuration under their keys. Integers are stored as decimal text, texts
 // as they are; an absent key (or an integer that does not read back in its
-// type) is the row's default.
+// type) is the row's default. A setter refuses an integer outside the row's
+// range with SYS_ERR_INPUT; the getter answers what is stored.
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/qos.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
 #include "platform/types.h"
@@ -19,11 +21,11 @@
 
 namespace {
 
-enum ScopeKind { SCOPE_GLOBAL, SCOPE_PORT, SCOPE_INDEX };
-
+// The indexes of a row and the code that refuses any other.
 struct Scope {
-    ScopeKind kind;
-    uint32_t count; // SCOPE_INDEX: number of indexes
+    bool ports;      // the logical ports
+    uint32_t count;  // else: 0 to count - 1
+    int32_t refusal;
 };
 
 // The row's key with "%u" replaced by the index.
@@ -38,15 +40,7 @@ std::string setting_key(std::string_view pattern, uint32_t index)
 
 bool index_valid(Scope scope, uint32_t index)
 {
-    switch (scope.kind) {
-    case SCOPE_GLOBAL:
-        return true;
-    case SCOPE_PORT:
-        return index < sys_logic_port_num_ret();
-    case SCOPE_INDEX:
-        return index < scope.count;
-    }
-    return false;
+    return index < (scope.ports ? sys_logic_port_num_ret() : scope.count);
 }
 
 // Opens the store (so stored failure rules apply), then the failure check
@@ -56,7 +50,7 @@ int32_t setting_enter(const char *function, Scope scope, uint32_t index)
     store_open();
     if (int32_t rc = sim_fail_check(function))
         return rc;
-    return index_valid(scope, index) ? SYS_ERR_OK : SYS_ERR_OUT_OF_RANGE;
+    return index_valid(scope, index) ? SYS_ERR_OK : scope.refusal;
 }
 
 template <typename T>
@@ -118,10 +112,14 @@ int32_t int_get(const char *function, Scope scope, uint32_t index, const char *p
 }
 
 template <typename T>
-int32_t int_set(const char *function, Scope scope, uint32_t index, const char *pattern, T value)
+int32_t int_set(const char *function, Scope scope, uint32_t index, const char *pattern, int64_t min, int64_t max,
+                T value)
 {
     if (int32_t rc = setting_enter(function, scope, index))
         return rc;
+    const int64_t number = int64_t(Repr<T>(value));
+    if (number < min || number > max)
+        return SYS_ERR_INPUT;
     return store_put(STORE_CONFIG, setting_key(pattern, index), int_to_text(value));
 }
 
@@ -160,32 +158,43 @@ int32_t text_set(const char *function, Scope scope, uint32_t index, const char *
 
 } // namespace
 
-#define SETTING_SCOPE_GLOBAL (Scope{SCOPE_GLOBAL, 0})
-#define SETTING_SCOPE_PORT (Scope{SCOPE_PORT, 0})
-#define SETTING_SCOPE_INDEX(n) (Scope{SCOPE_INDEX, (n)})
-#define SETTING_INDEX_GLOBAL 0u
-#define SETTING_INDEX_PORT index
-#define SETTING_INDEX_INDEX(n) index
+#define SETTING_SCOPE_GLOBAL (Scope{false, 1, SYS_ERR_OUT_OF_RANGE})
+#define SETTING_SCOPE_PORT (Scope{true, 0, SYS_ERR_OUT_OF_RANGE})
+#define SETTING_SCOPE_INDEX(n) (Scope{false, (n), SYS_ERR_OUT_OF_RANGE})
+#define SETTING_SCOPE_PORT_ID (Scope{true, 0, SYS_ERR_PORT_ID})
+#define SETTING_SCOPE_ENTRY(n) (Scope{false, (n), SYS_ERR_INPUT})
+// The index of a call; a GLOBAL row's is 0.
 #define SETTING_ARGS_GLOBAL
 #define SETTING_ARGS_PORT uint32_t index,
 #define SETTING_ARGS_INDEX(n) uint32_t index,
+#define SETTING_ARGS_PORT_ID uint32_t index,
+#define SETTING_ARGS_ENTRY(n) uint32_t index,
+#define SETTING_INDEX_GLOBAL constexpr uint32_t index = 0;
+#define SETTING_INDEX_PORT
+#define SETTING_INDEX_INDEX(n)
+#define SETTING_INDEX_PORT_ID
+#define SETTING_INDEX_ENTRY(n)
 
-#define SETTING_INT(scope, type, get, set, key, def)                                                    \
-    int32_t get(SETTING_ARGS_##scope type *value)                                                       \
-    {                                                                                                   \
-        return int_get<type>(#get, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, type(def), value); \
-    }                                                                                                   \
-    int32_t set(SETTING_ARGS_##scope type value)                                                        \
-    {                                                                                                   \
-        return int_set<type>(#set, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, value);           \
+#define SETTING_INT(scope, type, get, set, key, min, max, def)                              \
+    int32_t get(SETTING_ARGS_##scope type *value)                                           \
+    {                                                                                       \
+        SETTING_INDEX_##scope                                                               \
+        return int_get<type>(#get, SETTING_SCOPE_##scope, index, key, type(def), value);    \
+    }                                                                                       \
+    int32_t set(SETTING_ARGS_##scope type value)                                            \
+    {                                                                                       \
+        SETTING_INDEX_##scope                                                               \
+        return int_set<type>(#set, SETTING_SCOPE_##scope, index, key, (min), (max), value); \
     }
-#define SETTING_TEXT(scope, size, get, set, key, def)                                              \
-    int32_t get(SETTING_ARGS_##scope char *buf)                                                    \
-    {                                                                                              \
-        return text_get(#get, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, size, def, buf);  \
-    }                                                                                              \
-    int32_t set(SETTING_ARGS_##scope const char *text)                                             \
-    {                                                                                              \
-        return text_set(#set, SETTING_SCOPE_##scope, SETTING_INDEX_##scope, key, size, text);      \
+#define SETTING_TEXT(scope, size, get, set, key, def)                                       \
+    int32_t get(SETTING_ARGS_##scope char *buf)                                             \
+    {                                                                                       \
+        SETTING_INDEX_##scope                                                               \
+        return text_get(#get, SETTING_SCOPE_##scope, index, key, size, def, buf);           \
+    }                                                                                       \
+    int32_t set(SETTING_ARGS_##scope const char *text)                                      \
+    {                                                                                       \
+        SETTING_INDEX_##scope                                                               \
+        return text_set(#set, SETTING_SCOPE_##scope, index, key, size, text);               \
     }
 #include "platform/settings.def"
