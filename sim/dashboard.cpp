@@ -18,7 +18,6 @@
 //   sim.hw.fan.N           state of fan N (1-2), text (absent: "normal")
 #include "platform/dashboard.h"
 
-#include <arpa/inet.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -34,6 +33,7 @@
 #include "platform/sal.h"
 #include "platform/settings.h"
 #include "platform/unit_path.h"
+#include "sim/codec.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -43,40 +43,20 @@ namespace {
 constexpr char kLoopKey[] = "sim.loop.blocked";
 constexpr char kBindPrefix[] = "sim.icp.bind.";
 constexpr char kConflictPrefix[] = "sim.icp.conflict.";
-constexpr uint32_t kBindEntries = 128;
 constexpr int32_t kDefaultDraw = 4;
 constexpr int32_t kDefaultTemperature = 42;
 constexpr uint32_t kFans = 2;
 enum { POE_OFF = 0, POE_SEARCHING = 1, POE_DELIVERING = 2 };
 
-int32_t enter(const char *function)
-{
-    store_open();
-    return sim_fail_check(function);
-}
-
-// A stored port list; absent or unreadable: the empty set.
-void stored_ports(StoreDb db, const std::string &key, sys_logic_portmask_t &mask)
-{
-    std::string text;
-    if (!store_get(db, key, text) || !sim_ports_parse(text, mask, sim::kLogicalPorts))
-        portmask_clear(mask);
-}
-
-bool stored_int(const std::string &key, long long lo, long long hi, int32_t &out)
-{
-    std::string text;
-    if (!store_get(STORE_STATE, key, text) || text.empty())
-        return false;
-    char *end = nullptr;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (*end || v < lo || v > hi)
-        return false;
-    out = int32_t(v);
-    return true;
-}
-
 std::string poe_key(uint32_t port, const char *what) { return "sim.poe." + std::to_string(port) + "." + what; }
+
+// A number of the hardware model within [lo, hi]; false when absent or
+// unreadable (`out` then unchanged).
+bool stored_int(const std::string &key, int64_t lo, int64_t hi, int32_t &out)
+{
+    std::string text;
+    return store_get(STORE_STATE, key, text) && sim::parse_number(text, out, lo, hi);
+}
 
 // The PoE controller's view of one port: its state and the power it gives.
 void poe_port(uint32_t port, uint32_t mode, int32_t &state, int32_t &power)
@@ -110,85 +90,8 @@ bool write_json(const char *system_path, json_t *value)
     return true;
 }
 
-} // namespace
-
-int32_t sal_loop_block_ports_get(sys_logic_portmask_t *mask)
+json_t *poe_status()
 {
-    if (int32_t rc = enter(__func__))
-        return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    stored_ports(STORE_STATE, kLoopKey, *mask);
-    return SYS_ERR_OK;
-}
-
-int32_t sal_loop_ports_unlock_set(uint32_t port)
-{
-    if (int32_t rc = enter(__func__))
-        return rc;
-    if (port >= sim::kLogicalPorts)
-        return SYS_ERR_PORT_ID;
-    StoreWrite w;
-    std::string text;
-    sys_logic_portmask_t blocked;
-    if (w.get(STORE_STATE, kLoopKey, text) != SYS_ERR_OK || !sim_ports_parse(text, blocked, sim::kLogicalPorts))
-        portmask_clear(blocked);
-    portmask_unset(blocked, port);
-    w.put(STORE_STATE, kLoopKey, sim_ports_text(blocked));
-    return w.commit();
-}
-
-uint32_t sys_isg_bindingMaxEntryNum_ret(void) { return kBindEntries; }
-
-int32_t sal_icp_bind_entry_get(uint32_t index, sys_icp_bind_entry_t *entry)
-{
-    if (int32_t rc = enter(__func__))
-        return rc;
-    if (!entry)
-        return SYS_ERR_NULL_POINTER;
-    memset(entry, 0, sizeof *entry);
-    if (index >= kBindEntries)
-        return SYS_ERR_OUT_OF_RANGE;
-    std::string text;
-    if (!store_get(STORE_STATE, kBindPrefix + std::to_string(index), text))
-        return SYS_ERR_OK;
-    char ip[16] = {};
-    unsigned port = 0, kind = 0;
-    in_addr addr{};
-    if (sscanf(text.c_str(), "%15s %u %u", ip, &port, &kind) != 3 || inet_pton(AF_INET, ip, &addr) != 1)
-        return SYS_ERR_OK;
-    entry->ip = ntohl(addr.s_addr);
-    entry->port = port;
-    entry->kind = kind;
-    entry->used = 1;
-    return SYS_ERR_OK;
-}
-
-int32_t sal_ICP_conflict_get(uint32_t ip, sys_logic_portmask_t *mask)
-{
-    if (int32_t rc = enter(__func__))
-        return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    portmask_clear(*mask);
-    std::vector<StoreEntry> conflicts;
-    if (int32_t rc = store_list(STORE_STATE, kConflictPrefix, conflicts))
-        return rc;
-    for (const StoreEntry &e : conflicts) {
-        in_addr addr{};
-        sys_logic_portmask_t ports;
-        if (inet_pton(AF_INET, e.key.c_str() + strlen(kConflictPrefix), &addr) != 1 ||
-            (ip != 0 && ntohl(addr.s_addr) != ip) || !sim_ports_parse(e.value, ports, sim::kLogicalPorts))
-            continue;
-        portmask_or(*mask, ports);
-    }
-    return SYS_ERR_OK;
-}
-
-int32_t sim_hw_refresh()
-{
-    if (int32_t rc = store_open())
-        return rc;
     uint32_t mode = 0;
     if (cfg_poe_mode_get(&mode) != SYS_ERR_OK)
         mode = 0;
@@ -206,7 +109,11 @@ int32_t sim_hw_refresh()
     json_object_set_new(poe, "consume", json_integer(consume));
     json_object_set_new(poe, "port", states);
     json_object_set_new(poe, "portpow", powers);
+    return poe;
+}
 
+json_t *monitor_status()
+{
     json_t *monitor = json_object();
     int32_t temperature = kDefaultTemperature;
     stored_int("sim.hw.temperature", -100, 200, temperature);
@@ -221,7 +128,78 @@ int32_t sim_hw_refresh()
         json_object_set_new(fans, ("fan" + std::to_string(n)).c_str(), json_string(state.c_str()));
     }
     json_object_set_new(monitor, "fan", fans);
+    return monitor;
+}
 
+} // namespace
+
+int32_t sal_loop_block_ports_get(sys_logic_portmask_t *mask)
+{
+    if (int32_t rc = sim_enter(__func__, mask))
+        return rc;
+    sim::stored_ports(STORE_STATE, kLoopKey, sim::kLogicalPorts, *mask);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_loop_ports_unlock_set(uint32_t port)
+{
+    if (int32_t rc = sim_enter(__func__))
+        return rc;
+    if (port >= sim::kLogicalPorts)
+        return SYS_ERR_PORT_ID;
+    StoreWrite w;
+    sys_logic_portmask_t blocked;
+    sim::stored_ports(w, STORE_STATE, kLoopKey, sim::kLogicalPorts, blocked);
+    portmask_unset(blocked, port);
+    w.put(STORE_STATE, kLoopKey, sim_ports_text(blocked));
+    return w.commit();
+}
+
+int32_t sal_icp_bind_entry_get(uint32_t index, sys_icp_bind_entry_t *entry)
+{
+    if (int32_t rc = sim_enter(__func__, entry))
+        return rc;
+    memset(entry, 0, sizeof *entry);
+    if (index >= sys_isg_bindingMaxEntryNum_ret())
+        return SYS_ERR_OUT_OF_RANGE;
+    std::string text;
+    std::string_view f[3];
+    uint32_t ip = 0, port = 0, kind = 0;
+    if (!store_get(STORE_STATE, kBindPrefix + std::to_string(index), text) || !sim::split_fields(text, ' ', f, 3) ||
+        !sim::parse_ipv4(f[0], ip) || !sim::parse_number(f[1], port) || !sim::parse_number(f[2], kind))
+        return SYS_ERR_OK;
+    entry->ip = ip;
+    entry->port = port;
+    entry->kind = kind;
+    entry->used = 1;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_ICP_conflict_get(uint32_t ip, sys_logic_portmask_t *mask)
+{
+    if (int32_t rc = sim_enter(__func__, mask))
+        return rc;
+    portmask_clear(*mask);
+    std::vector<StoreEntry> conflicts;
+    if (int32_t rc = store_list(STORE_STATE, kConflictPrefix, conflicts))
+        return rc;
+    for (const StoreEntry &e : conflicts) {
+        uint32_t address = 0;
+        sys_logic_portmask_t ports;
+        if (!sim::parse_ipv4(std::string_view(e.key).substr(strlen(kConflictPrefix)), address) ||
+            (ip != 0 && address != ip) || !sim_ports_parse(e.value, ports, sim::kLogicalPorts))
+            continue;
+        portmask_or(*mask, ports);
+    }
+    return SYS_ERR_OK;
+}
+
+int32_t sim_hw_refresh()
+{
+    if (int32_t rc = store_open())
+        return rc;
+    json_t *poe = poe_status();
+    json_t *monitor = monitor_status();
     bool ok = write_json("/var/log/poelog.json", poe) && write_json("/tmp/monitor_status.json", monitor);
     json_decref(poe);
     json_decref(monitor);

@@ -3,19 +3,17 @@
 // as they are; an absent key (or an integer that does not read back in its
 // type) is the row's default. A setter refuses an integer outside the row's
 // range with SYS_ERR_INPUT; the getter answers what is stored.
-#include <errno.h>
-#include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
 
-#include <limits>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "platform/qos.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
 #include "platform/types.h"
+#include "sim/codec.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -43,72 +41,40 @@ bool index_valid(Scope scope, uint32_t index)
     return index < (scope.ports ? sys_logic_port_num_ret() : scope.count);
 }
 
-// Opens the store (so stored failure rules apply), then the failure check
-// and the index check common to every getter and setter.
+// The entry (store, failure check) and the index check common to every
+// getter and setter.
 int32_t setting_enter(const char *function, Scope scope, uint32_t index)
 {
-    store_open();
-    if (int32_t rc = sim_fail_check(function))
+    if (int32_t rc = sim_enter(function))
         return rc;
     return index_valid(scope, index) ? SYS_ERR_OK : scope.refusal;
 }
 
+// A getter's entry, then the stored text (`found` false when absent).
 template <typename T>
-using Repr = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
-
-template <typename T>
-bool int_from_text(const std::string &text, T &out)
+int32_t setting_read(const char *function, Scope scope, uint32_t index, const char *pattern, const T *out,
+                     std::string &text, bool &found)
 {
-    using R = Repr<T>;
-    static_assert(std::is_integral_v<R> && sizeof(R) <= 8);
-    // Only what int_to_text writes: an optional "-" and digits.
-    size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
-    if (text.size() == digits || text[digits] < '0' || text[digits] > '9')
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    if constexpr (std::is_signed_v<R>) {
-        long long v = strtoll(text.c_str(), &end, 10);
-        if (*end || errno || v < (long long)std::numeric_limits<R>::min() || v > (long long)std::numeric_limits<R>::max())
-            return false;
-        out = T(R(v));
-    } else {
-        if (text[0] == '-')
-            return false;
-        unsigned long long v = strtoull(text.c_str(), &end, 10);
-        if (*end || errno || v > (unsigned long long)std::numeric_limits<R>::max())
-            return false;
-        out = T(R(v));
-    }
-    return true;
-}
-
-template <typename T>
-std::string int_to_text(T value)
-{
-    using R = Repr<T>;
-    if constexpr (std::is_same_v<R, bool>)
-        return value ? "1" : "0";
-    else if constexpr (std::is_signed_v<R>)
-        return std::to_string((long long)R(value));
-    else
-        return std::to_string((unsigned long long)R(value));
+    found = false;
+    if (int32_t rc = setting_enter(function, scope, index))
+        return rc;
+    if (!out)
+        return SYS_ERR_NULL_POINTER;
+    int32_t rc = store_lookup(STORE_CONFIG, setting_key(pattern, index), text);
+    found = rc == SYS_ERR_OK;
+    return rc == SYS_ERR_ENTRY_NOT_FOUND ? SYS_ERR_OK : rc;
 }
 
 template <typename T>
 int32_t int_get(const char *function, Scope scope, uint32_t index, const char *pattern, T def, T *value)
 {
-    if (int32_t rc = setting_enter(function, scope, index))
-        return rc;
-    if (!value)
-        return SYS_ERR_NULL_POINTER;
     std::string text;
-    int32_t rc = store_lookup(STORE_CONFIG, setting_key(pattern, index), text);
-    if (rc == SYS_ERR_ENTRY_NOT_FOUND || (rc == SYS_ERR_OK && !int_from_text(text, *value))) {
+    bool found;
+    if (int32_t rc = setting_read(function, scope, index, pattern, value, text, found))
+        return rc;
+    if (!found || !sim::parse_number(text, *value))
         *value = def;
-        return SYS_ERR_OK;
-    }
-    return rc;
+    return SYS_ERR_OK;
 }
 
 template <typename T>
@@ -117,27 +83,21 @@ int32_t int_set(const char *function, Scope scope, uint32_t index, const char *p
 {
     if (int32_t rc = setting_enter(function, scope, index))
         return rc;
-    const int64_t number = int64_t(Repr<T>(value));
+    const int64_t number = int64_t(sim::NumberRepr<T>(value));
     if (number < min || number > max)
         return SYS_ERR_INPUT;
-    return store_put(STORE_CONFIG, setting_key(pattern, index), int_to_text(value));
+    return store_put(STORE_CONFIG, setting_key(pattern, index), sim::number_text(value));
 }
 
 int32_t text_get(const char *function, Scope scope, uint32_t index, const char *pattern, size_t size,
                  const char *def, char *buf)
 {
-    if (int32_t rc = setting_enter(function, scope, index))
-        return rc;
-    if (!buf)
-        return SYS_ERR_NULL_POINTER;
     std::string text;
-    int32_t rc = store_lookup(STORE_CONFIG, setting_key(pattern, index), text);
-    if (rc == SYS_ERR_ENTRY_NOT_FOUND) {
-        text = def;
-        rc = SYS_ERR_OK;
-    }
-    if (rc != SYS_ERR_OK)
+    bool found;
+    if (int32_t rc = setting_read(function, scope, index, pattern, buf, text, found))
         return rc;
+    if (!found)
+        text = def;
     size_t n = text.size() < size ? text.size() : size - 1;
     memcpy(buf, text.data(), n);
     buf[n] = '\0';

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "platform/sal.h"
+#include "platform/types.h"
+#include "sim/store.h"
 
 // ---- Failure injection ---------------------------------------------------
 //
@@ -28,6 +30,26 @@ void sim_fail_reset();
 // The state key of a stored rule.
 std::string sim_fail_key(std::string_view function, uint32_t nth);
 inline constexpr char kFailKeyPrefix[] = "sim.fail.";
+
+// The entry of every simulated call that does not use the store: the
+// failure check of `function`, then SYS_ERR_NULL_POINTER when one of
+// `pointers` is missing.
+template <typename... Pointer>
+int32_t sim_check(const char *function, const Pointer *...pointers)
+{
+    if (int32_t rc = sim_fail_check(function))
+        return rc;
+    return ((pointers != nullptr) && ...) ? SYS_ERR_OK : SYS_ERR_NULL_POINTER;
+}
+// The same for a call that uses the store: opens the store first (so stored
+// failure rules apply; a store that cannot be opened fails the call's own
+// reads and writes).
+template <typename... Pointer>
+int32_t sim_enter(const char *function, const Pointer *...pointers)
+{
+    store_open();
+    return sim_check(function, pointers...);
+}
 
 // ---- Running and startup configuration ------------------------------------
 //
@@ -58,13 +80,15 @@ int32_t sim_unit_init(const char *rootfs);
 // The file that marks a folder as a simulated unit.
 inline constexpr char kUnitMarker[] = "/.switchsim-unit";
 
-// ---- Link aggregation and IP source guard bindings (sim/trunk.cpp) ---------
+// ---- Port lists as the store keeps them (sim/codec.cpp) -------------------
 //
-// Port lists as the store keeps them, logical port numbers "0,1,5": parsed
-// into `mask` (false on anything else, or a port not below `limit`), and
-// printed from a mask.
+// Logical port numbers "0,1,5": parsed into `mask` (false on anything else,
+// or a port not below `limit`), and printed from a mask.
 bool sim_ports_parse(std::string_view text, sys_logic_portmask_t &mask, uint32_t limit);
 std::string sim_ports_text(const sys_logic_portmask_t &mask);
+
+// ---- Link aggregation and IP source guard bindings (sim/trunk.cpp) ---------
+//
 // Group `trunk` (0-7) gets the member ports "0,1,5" ("" for none), a static
 // group or (lacp) an LACP one: physical ports, none of them in another group
 // (SYS_ERR_INPUT, SYS_ERR_ENTRY_EXIST).
