@@ -87,7 +87,7 @@ inline constexpr char kUnitMarker[] = "/.switchsim-unit";
 bool sim_ports_parse(std::string_view text, sys_logic_portmask_t &mask, uint32_t limit);
 std::string sim_ports_text(const sys_logic_portmask_t &mask);
 
-// ---- Link aggregation and IP source guard bindings (sim/trunk.cpp) ---------
+// ---- Link aggregation (sim/trunk.cpp) ---------------------------------------
 //
 // Group `trunk` (0-7) gets the member ports "0,1,5" ("" for none), a static
 // group or (lacp) an LACP one: physical ports, none of them in another group
@@ -96,16 +96,19 @@ int32_t sim_lag_members_set(uint32_t trunk, const char *ports, bool lacp = false
 // The lowest-numbered member of group `trunk` whose link is up; false when
 // none is (no failure check: the port model's own view of a group's link).
 bool sim_lag_up_member(uint32_t trunk, uint32_t &port);
+
+// ---- IP source guard bindings (sim/isg.cpp) ---------------------------------
+//
 // Adds an IP source guard binding (IP as "192.168.1.20", VLAN, logical port,
 // kind) as sal_isg_bind_entry_set does.
 int32_t sim_isg_bind_add(const char *ip, uint32_t vid, uint32_t port, uint32_t kind);
 // The bindings in use, one line each: "INDEX IP VID PORT KIND".
 int32_t sim_isg_bind_list(std::string &out);
 
-// ---- Status files (sim/dashboard.cpp) -------------------------------------
+// ---- Status files (sim/poe.cpp) --------------------------------------------
 //
-// Writes the PoE controller's state file (/var/log/poelog.json) and the
-// hardware monitor's (/tmp/monitor_status.json) from the hardware model.
+// Writes the PoE controller's status file and the hardware monitor's
+// (platform/poe.h) from the hardware model.
 int32_t sim_hw_refresh();
 
 // ---- Accounts -------------------------------------------------------------

@@ -1,13 +1,7 @@
-// Loop protection blocks, the IP-conflict table (platform/dashboard.h), and
-// the two status files other processes of the switch write: the PoE
-// controller's and the hardware monitor's. Link aggregation is in
-// sim/trunk.cpp.
+// The PoE controller and the hardware monitor of the simulated unit: the two
+// status files they write (platform/poe.h), made from the hardware model.
 //
 // Hardware model (state):
-//   sim.loop.blocked       ports loop protection has blocked, "3,7"
-//   sim.icp.bind.I         binding entry I in use: "IP PORT KIND",
-//                          e.g. "192.168.1.20 4 1"
-//   sim.icp.conflict.IP    ports where IP is in conflict, "5,6"
 //   sim.poe.P.enable       the PoE controller's own enable of port P (set by
 //                          the controller tool; absent: the configured one)
 //   sim.poe.P.state        the PoE state the controller reports for port P
@@ -16,19 +10,15 @@
 //                          powered, in watts (absent: 4)
 //   sim.hw.temperature     board temperature, degrees (absent: 42)
 //   sim.hw.fan.N           state of fan N (1-2), text (absent: "normal")
-#include "platform/dashboard.h"
+#include "platform/poe.h"
 
 #include <stdio.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <jansson.h>
 
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "platform/masks.h"
 #include "platform/port.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
@@ -40,9 +30,6 @@
 
 namespace {
 
-constexpr char kLoopKey[] = "sim.loop.blocked";
-constexpr char kBindPrefix[] = "sim.icp.bind.";
-constexpr char kConflictPrefix[] = "sim.icp.conflict.";
 constexpr int32_t kDefaultDraw = 4;
 constexpr int32_t kDefaultTemperature = 42;
 constexpr uint32_t kFans = 2;
@@ -133,74 +120,13 @@ json_t *monitor_status()
 
 } // namespace
 
-int32_t sal_loop_block_ports_get(sys_logic_portmask_t *mask)
-{
-    if (int32_t rc = sim_enter(__func__, mask))
-        return rc;
-    sim::stored_ports(STORE_STATE, kLoopKey, sim::kLogicalPorts, *mask);
-    return SYS_ERR_OK;
-}
-
-int32_t sal_loop_ports_unlock_set(uint32_t port)
-{
-    if (int32_t rc = sim_enter(__func__))
-        return rc;
-    if (port >= sim::kLogicalPorts)
-        return SYS_ERR_PORT_ID;
-    StoreWrite w;
-    sys_logic_portmask_t blocked;
-    sim::stored_ports(w, STORE_STATE, kLoopKey, sim::kLogicalPorts, blocked);
-    portmask_unset(blocked, port);
-    w.put(STORE_STATE, kLoopKey, sim_ports_text(blocked));
-    return w.commit();
-}
-
-int32_t sal_icp_bind_entry_get(uint32_t index, sys_icp_bind_entry_t *entry)
-{
-    if (int32_t rc = sim_enter(__func__, entry))
-        return rc;
-    memset(entry, 0, sizeof *entry);
-    if (index >= sys_isg_bindingMaxEntryNum_ret())
-        return SYS_ERR_OUT_OF_RANGE;
-    std::string text;
-    std::string_view f[3];
-    uint32_t ip = 0, port = 0, kind = 0;
-    if (!store_get(STORE_STATE, kBindPrefix + std::to_string(index), text) || !sim::split_fields(text, ' ', f, 3) ||
-        !sim::parse_ipv4(f[0], ip) || !sim::parse_number(f[1], port) || !sim::parse_number(f[2], kind))
-        return SYS_ERR_OK;
-    entry->ip = ip;
-    entry->port = port;
-    entry->kind = kind;
-    entry->used = 1;
-    return SYS_ERR_OK;
-}
-
-int32_t sal_ICP_conflict_get(uint32_t ip, sys_logic_portmask_t *mask)
-{
-    if (int32_t rc = sim_enter(__func__, mask))
-        return rc;
-    portmask_clear(*mask);
-    std::vector<StoreEntry> conflicts;
-    if (int32_t rc = store_list(STORE_STATE, kConflictPrefix, conflicts))
-        return rc;
-    for (const StoreEntry &e : conflicts) {
-        uint32_t address = 0;
-        sys_logic_portmask_t ports;
-        if (!sim::parse_ipv4(std::string_view(e.key).substr(strlen(kConflictPrefix)), address) ||
-            (ip != 0 && address != ip) || !sim_ports_parse(e.value, ports, sim::kLogicalPorts))
-            continue;
-        portmask_or(*mask, ports);
-    }
-    return SYS_ERR_OK;
-}
-
 int32_t sim_hw_refresh()
 {
     if (int32_t rc = store_open())
         return rc;
     json_t *poe = poe_status();
     json_t *monitor = monitor_status();
-    bool ok = write_json("/var/log/poelog.json", poe) && write_json("/tmp/monitor_status.json", monitor);
+    bool ok = write_json(POE_STATUS_FILE, poe) && write_json(MONITOR_STATUS_FILE, monitor);
     json_decref(poe);
     json_decref(monitor);
     return ok ? SYS_ERR_OK : SYS_ERR_FILE;
