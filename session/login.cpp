@@ -84,7 +84,8 @@ int group_level(const std::string &group)
 bool is_factory_password(const char *username, const char *password)
 {
     char factory[33] = {};
-    return std::strcmp(username, "admin") == 0 && product_conf_get(PRODUCT_FACTORY_PASSWORD, factory, sizeof factory) == 0 &&
+    return std::strcmp(username, "admin") == 0 &&
+           product_conf_get(PRODUCT_FACTORY_PASSWORD, factory, sizeof factory) == 0 &&
            std::strcmp(password, factory) == 0;
 }
 
