@@ -108,28 +108,46 @@ int port_kind_of(uint32_t port)
     return -1;
 }
 
-// A port or a range of ports of one kind: logical ports lo to hi.
-bool parse_port_item(std::string_view item, uint32_t &lo, uint32_t &hi)
+// An item "A" or "A-B": take_first reads A and take_last B, each from the
+// front of the text; b is a when there is no "-".
+template <typename TakeFirst, typename TakeLast>
+bool take_range(std::string_view item, TakeFirst take_first, TakeLast take_last, uint32_t &a, uint32_t &b)
 {
-    int kind = take_port_kind(item);
-    uint32_t a, b;
-    if (kind < 0 || !take_number(item, 4, a))
+    if (!take_first(item, a))
         return false;
     b = a;
-    if (!item.empty()) {
-        if (item[0] != '-')
-            return false;
-        item.remove_prefix(1);
-        std::string_view rest = item;
+    if (item.empty())
+        return true;
+    if (item[0] != '-')
+        return false;
+    item.remove_prefix(1);
+    return take_last(item, b) && item.empty();
+}
+
+bool take_vid(std::string_view &s, uint32_t &vid) { return take_number(s, 4, vid); }
+
+// A port or a range of ports of one kind: logical ports lo to hi. The end of
+// a range may leave out the kind ("GE3-8").
+bool parse_port_item(std::string_view item, uint32_t &lo, uint32_t &hi)
+{
+    int kind = -1;
+    uint32_t a, b;
+    auto first = [&](std::string_view &s, uint32_t &n) {
+        kind = take_port_kind(s);
+        return kind >= 0 && take_number(s, 4, n);
+    };
+    auto last = [&](std::string_view &s, uint32_t &n) {
+        std::string_view rest = s;
         int kind2 = take_port_kind(rest);
         if (kind2 >= 0) {
             if (kind2 != kind)
                 return false;
-            item = rest;
+            s = rest;
         }
-        if (!take_number(item, 4, b) || !item.empty())
-            return false;
-    }
+        return take_number(s, 4, n);
+    };
+    if (!take_range(item, first, last, a, b))
+        return false;
     const PortKind &k = kPortKinds[kind];
     if (a < 1 || a > b || b > k.count)
         return false;
@@ -240,16 +258,8 @@ int32_t sys_util_str2Vlanmask(const char *str, sys_vlanmask_t *mask)
         return rc;
     return read_list(str, mask, SYS_ERR_VLAN_STR, [](sys_vlanmask_t &m, std::string_view item) {
         uint32_t lo, hi;
-        if (!take_number(item, 4, lo))
+        if (!take_range(item, take_vid, take_vid, lo, hi))
             return false;
-        hi = lo;
-        if (!item.empty()) {
-            if (item[0] != '-')
-                return false;
-            item.remove_prefix(1);
-            if (!take_number(item, 4, hi) || !item.empty())
-                return false;
-        }
         if (lo < SYS_VLAN_MIN || lo > hi || hi > SYS_VLAN_MAX)
             return false;
         for (uint32_t v = lo; v <= hi; v++)
