@@ -17,7 +17,7 @@
 #include "frontend/status.h"
 #include "frontend/system_commands.h"
 #include "platform/jsonlib.h"
-#include "platform/settings.h"
+#include "platform/product_conf.h"
 #include "platform/unit_path.h"
 #include "session/auth.h"
 
@@ -58,7 +58,7 @@ bool script_allowed(const char *script)
     if (script[0] != '/' || !only_chars(script, "/_-."))
         return false;
     char list[SCRIPT_LIST_SIZE] = {};
-    if (cfg_sys_statusScripts_get(list) != 0)
+    if (product_conf_get(PRODUCT_STATUS_SCRIPTS, list, sizeof list) != 0)
         return false;
     const std::string_view wanted(script);
     for (std::string_view rest(list); !rest.empty();) {

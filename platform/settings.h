@@ -10,8 +10,12 @@ extern "C" {
 #define SETTING_ARGS_GLOBAL
 #define SETTING_ARGS_PORT uint32_t index,
 #define SETTING_ARGS_INDEX(n) uint32_t index,
-#define SETTING_INT(scope, type, get, set, key, def) \
-    int32_t get(SETTING_ARGS_##scope type *value);   \
+#define SETTING_ARGS_PORT_ID uint32_t index,
+#define SETTING_ARGS_ENTRY(n) uint32_t index,
+// The range and the default are the implementation's: the setter refuses a
+// number outside min to max (SYS_ERR_INPUT).
+#define SETTING_INT(scope, type, get, set, key, min, max, def) \
+    int32_t get(SETTING_ARGS_##scope type *value);             \
     int32_t set(SETTING_ARGS_##scope type value);
 #define SETTING_TEXT(scope, size, get, set, key, def) \
     int32_t get(SETTING_ARGS_##scope char *buf);      \
@@ -22,6 +26,8 @@ extern "C" {
 #undef SETTING_ARGS_GLOBAL
 #undef SETTING_ARGS_PORT
 #undef SETTING_ARGS_INDEX
+#undef SETTING_ARGS_PORT_ID
+#undef SETTING_ARGS_ENTRY
 
 #ifdef __cplusplus
 }

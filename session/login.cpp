@@ -20,7 +20,7 @@
 #include "frontend/uptime.h"
 #include "platform/aaa.h"
 #include "platform/sal.h"
-#include "platform/settings.h"
+#include "platform/product_conf.h"
 #include "platform/unit_path.h"
 #include "session/auth.h"
 #include "session/login_keys.h"
@@ -86,7 +86,8 @@ int group_level(const std::string &group)
 bool is_factory_password(const char *username, const char *password)
 {
     char factory[33] = {};
-    return std::strcmp(username, "admin") == 0 && cfg_sys_factoryAdminPassword_get(factory) == 0 &&
+    return std::strcmp(username, "admin") == 0 &&
+           product_conf_get(PRODUCT_FACTORY_PASSWORD, factory, sizeof factory) == 0 &&
            std::strcmp(password, factory) == 0;
 }
 

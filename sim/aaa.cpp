@@ -11,8 +11,8 @@
 //                        or "1": as a ready hash (platform/aaa.h)
 //   ssh.key.USER         removed with the account USER
 // While no "user." key is stored at all (a factory-fresh unit), slot 0 holds
-// the account "admin", privilege 15, whose password is the setting
-// cfg_sys_factoryAdminPassword_get. The first account written stores that
+// the account "admin", privilege 15, whose password is the product's factory
+// password (platform/product_conf.h). The first account written stores that
 // account along, so it then stays as it was.
 //
 // Hardware model (state):
@@ -29,8 +29,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/product_conf.h"
 #include "platform/sal.h"
 #include "platform/types.h"
+#include "sim/codec.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -47,33 +49,7 @@ constexpr size_t kMaxText = 32; // user names and passwords
 constexpr int32_t kSeverityNotice = 5;
 constexpr int32_t kCategorySnmp = 10; // row of text_category
 
-// The key and factory value of the factory password, from its settings row.
-struct TextSetting {
-    const char *getter, *key, *def;
-};
-constexpr TextSetting kTextSettings[] = {
-#define SETTING_INT(scope, type, get, set, key, def)
-#define SETTING_TEXT(scope, size, get, set, key, def) {#get, key, def},
-#include "platform/settings.def"
-#undef SETTING_INT
-#undef SETTING_TEXT
-};
-constexpr TextSetting factory_password_setting()
-{
-    for (const TextSetting &s : kTextSettings)
-        if (std::string_view(s.getter) == "cfg_sys_factoryAdminPassword_get")
-            return s;
-    return {nullptr, nullptr, nullptr};
-}
-constexpr TextSetting kFactoryPassword = factory_password_setting();
-static_assert(kFactoryPassword.key != nullptr);
-
-// Opens the store (so stored failure rules apply), then the failure check.
-int32_t enter(const char *function)
-{
-    store_open();
-    return sim_fail_check(function);
-}
+constexpr size_t kFactoryPasswordSize = 33; // with its terminating zero
 
 // ---- Passwords ------------------------------------------------------------
 
@@ -114,16 +90,15 @@ bool hash_matches(const char *password, const std::string &hash)
     return again && same_text(again, hash);
 }
 
-// The factory password in `out`: the setting's current value, read here
-// without its getter so that failure rules for the getter reach only the
-// callers of the getter.
+// The factory password in `out`: the product's value, read here without
+// cfg_sys_factoryAdminPassword_get so that failure rules for that call reach
+// only its callers.
 int32_t factory_password(std::string &out)
 {
-    int32_t rc = store_lookup(STORE_CONFIG, kFactoryPassword.key, out);
-    if (rc == SYS_ERR_ENTRY_NOT_FOUND) {
-        out = kFactoryPassword.def;
-        rc = SYS_ERR_OK;
-    }
+    char buf[kFactoryPasswordSize] = {};
+    int32_t rc = product_conf_get(PRODUCT_FACTORY_PASSWORD, buf, sizeof buf);
+    out = buf;
+    explicit_bzero(buf, sizeof buf);
     return rc;
 }
 
@@ -152,25 +127,6 @@ struct Accounts {
     Account slot[SYS_LOCAL_USER_SLOTS];
 };
 
-bool parse_int(std::string_view s, int32_t lo, int32_t hi, int32_t &out)
-{
-    bool neg = !s.empty() && s[0] == '-';
-    std::string_view digits = neg ? s.substr(1) : s;
-    if (digits.empty() || digits.size() > 10)
-        return false;
-    int64_t v = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    v = neg ? -v : v;
-    if (v < lo || v > hi)
-        return false;
-    out = int32_t(v);
-    return true;
-}
-
 std::string user_key(int32_t slot, const char *field)
 {
     return kUserPrefix + std::to_string(slot) + "." + field;
@@ -193,13 +149,13 @@ void parse_accounts(const std::vector<StoreEntry> &entries, Accounts &out)
         std::string_view rest = std::string_view(e.key).substr(sizeof kUserPrefix - 1);
         size_t dot = rest.find('.');
         int32_t slot;
-        if (dot == std::string_view::npos || !parse_int(rest.substr(0, dot), 0, SYS_LOCAL_USER_SLOTS - 1, slot))
+        if (dot == std::string_view::npos || !sim::parse_number(rest.substr(0, dot), slot, 0, SYS_LOCAL_USER_SLOTS - 1))
             continue;
         Account &a = out.slot[slot];
         std::string_view field = rest.substr(dot + 1);
         if (field == "name")
             a.name = e.value;
-        else if (field == "privilege" && !parse_int(e.value, 0, kMaxPrivilege, a.privilege))
+        else if (field == "privilege" && !sim::parse_number(e.value, a.privilege, 0, kMaxPrivilege))
             a.privilege = -1;
         else if (field == "hash") {
             a.hash = e.value;
@@ -226,7 +182,18 @@ int32_t load_accounts(Accounts &out)
     return rc;
 }
 
-bool slot_valid(int32_t slot) { return slot >= 0 && slot < SYS_LOCAL_USER_SLOTS; }
+// The entry of a call of an account slot or an access line: the store and
+// the failure check, the index (0 to count - 1, else SYS_ERR_OUT_OF_RANGE),
+// then the pointers the call fills.
+template <typename... Pointer>
+int32_t enter_index(const char *function, int32_t index, int32_t count, const Pointer *...pointers)
+{
+    if (int32_t rc = sim_enter(function))
+        return rc;
+    if (index < 0 || index >= count)
+        return SYS_ERR_OUT_OF_RANGE;
+    return ((pointers != nullptr) && ...) ? SYS_ERR_OK : SYS_ERR_NULL_POINTER;
+}
 
 bool name_valid(const char *name)
 {
@@ -322,12 +289,8 @@ int32_t write_account(int32_t slot, Account account, Keep keep)
 
 int32_t user_get(const char *function, int32_t slot, sys_local_user_t *record)
 {
-    if (int32_t rc = enter(function))
+    if (int32_t rc = enter_index(function, slot, SYS_LOCAL_USER_SLOTS, record))
         return rc;
-    if (!slot_valid(slot))
-        return SYS_ERR_OUT_OF_RANGE;
-    if (!record)
-        return SYS_ERR_NULL_POINTER;
     Accounts accounts;
     if (int32_t rc = load_accounts(accounts))
         return rc;
@@ -412,13 +375,11 @@ bool methods_valid(const int32_t *list)
 bool parse_methods(std::string_view text, int32_t *list)
 {
     int32_t parsed[AAA_METHOD_LIST_LEN] = {};
-    for (int i = 0; !text.empty(); i++) {
-        size_t comma = text.find(',');
-        if (i == AAA_METHOD_LIST_LEN || !parse_int(text.substr(0, comma), 0, INT32_MAX, parsed[i]))
-            return false;
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    }
-    if (!methods_valid(parsed))
+    int n = 0;
+    if (!sim::for_each_item(text, ',', [&](std::string_view item) {
+            return n < AAA_METHOD_LIST_LEN && sim::parse_number(item, parsed[n++], 0, INT32_MAX);
+        }) ||
+        !methods_valid(parsed))
         return false;
     memcpy(list, parsed, sizeof parsed);
     return true;
@@ -428,13 +389,13 @@ bool parse_methods(std::string_view text, int32_t *list)
 
 int32_t server_answer(const char *function, const char *key, const char *username, const char *password)
 {
-    if (int32_t rc = enter(function))
+    if (int32_t rc = sim_enter(function))
         return rc;
     if (!username || !password)
         return SYS_ERR_NULL_POINTER;
     std::string text;
     int32_t code;
-    if (!store_get(STORE_STATE, key, text) || !parse_int(text, INT32_MIN, INT32_MAX, code))
+    if (!store_get(STORE_STATE, key, text) || !sim::parse_number(text, code))
         return SYS_ERR_SERVER_UNREACHABLE;
     return code;
 }
@@ -443,12 +404,8 @@ int32_t server_answer(const char *function, const char *key, const char *usernam
 
 int32_t sal_aaa_loginAuthTypePrio_get(int32_t line, int32_t list[AAA_METHOD_LIST_LEN])
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = enter_index(__func__, line, AAA_LINE_COUNT, list))
         return rc;
-    if (line < 0 || line >= AAA_LINE_COUNT)
-        return SYS_ERR_OUT_OF_RANGE;
-    if (!list)
-        return SYS_ERR_NULL_POINTER;
     std::string text;
     int32_t rc = store_lookup(STORE_CONFIG, kLineKey + std::to_string(line), text);
     if (rc == SYS_ERR_OK && parse_methods(text, list))
@@ -462,27 +419,20 @@ int32_t sal_aaa_loginAuthTypePrio_get(int32_t line, int32_t list[AAA_METHOD_LIST
 
 int32_t sal_aaa_loginAuthTypePrio_set(int32_t line, const int32_t list[AAA_METHOD_LIST_LEN])
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = enter_index(__func__, line, AAA_LINE_COUNT, list))
         return rc;
-    if (line < 0 || line >= AAA_LINE_COUNT)
-        return SYS_ERR_OUT_OF_RANGE;
-    if (!list)
-        return SYS_ERR_NULL_POINTER;
     if (!methods_valid(list))
         return SYS_ERR_INPUT;
     // Up to the last entry that is not empty, at least one.
     int n = AAA_METHOD_LIST_LEN;
     while (n > 1 && list[n - 1] == AAA_METHOD_EMPTY)
         n--;
-    std::string text;
-    for (int i = 0; i < n; i++)
-        text += (i ? "," : "") + std::to_string(list[i]);
-    return store_put(STORE_CONFIG, kLineKey + std::to_string(line), text);
+    return store_put(STORE_CONFIG, kLineKey + std::to_string(line), sim::numbers_text(list, size_t(n), ','));
 }
 
 int32_t sal_aaa_localLoginUsername_authen(const char *username, int32_t *index)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__))
         return rc;
     if (!username || !index)
         return SYS_ERR_NULL_POINTER;
@@ -500,12 +450,8 @@ int32_t sal_aaa_localLoginUsername_authen(const char *username, int32_t *index)
 
 int32_t sal_aaa_localLoginPassword_authen(int32_t index, const char *password, int32_t *privilege)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = enter_index(__func__, index, SYS_LOCAL_USER_SLOTS, password, privilege))
         return rc;
-    if (!slot_valid(index))
-        return SYS_ERR_OUT_OF_RANGE;
-    if (!password || !privilege)
-        return SYS_ERR_NULL_POINTER;
     Accounts accounts;
     if (int32_t rc = load_accounts(accounts))
         return rc;
@@ -518,12 +464,8 @@ int32_t sal_sys_localUser_get(int32_t slot, sys_local_user_t *record) { return u
 
 int32_t sal_sys_localUser_set(int32_t slot, const sys_local_user_t *record)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = enter_index(__func__, slot, SYS_LOCAL_USER_SLOTS, record))
         return rc;
-    if (!slot_valid(slot))
-        return SYS_ERR_OUT_OF_RANGE;
-    if (!record)
-        return SYS_ERR_NULL_POINTER;
     Account a;
     Keep keep;
     if (int32_t rc = account_of(record, a, keep))
@@ -533,7 +475,7 @@ int32_t sal_sys_localUser_set(int32_t slot, const sys_local_user_t *record)
 
 int32_t sal_sys_localUser_add(sys_local_user_t record)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__))
         return rc;
     Account a;
     Keep keep;
@@ -545,7 +487,7 @@ int32_t sal_sys_localUser_add(sys_local_user_t record)
 
 int32_t sal_sys_localUserPasswdDirect_add(sys_local_user_t record)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__))
         return rc;
     record.password_kind = SYS_PASSWORD_NONE;
     Account a;
@@ -557,7 +499,7 @@ int32_t sal_sys_localUserPasswdDirect_add(sys_local_user_t record)
 
 int32_t sal_sys_localUser_del(const char *name)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__))
         return rc;
     if (!name)
         return -SYS_ERR_NULL_POINTER;
@@ -572,7 +514,7 @@ int32_t sal_sys_localUser_del(const char *name)
 
 int32_t sal_sys_localLogin_auth(const sys_local_user_t *record, const char *password, int32_t *privilege)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__))
         return rc;
     if (!record || !password || !privilege)
         return SYS_ERR_NULL_POINTER;
@@ -601,4 +543,20 @@ int32_t sal_snmp_authenticationFailure_send(void)
     if (int32_t rc = sim_fail_check(__func__))
         return rc;
     return sys_log(kSeverityNotice, kCategorySnmp, "authentication failure notification sent");
+}
+
+int32_t cfg_sys_factoryAdminPassword_get(char *buf)
+{
+    if (int32_t rc = sim_enter(__func__, buf))
+        return rc;
+    return product_conf_get(PRODUCT_FACTORY_PASSWORD, buf, kFactoryPasswordSize);
+}
+
+int32_t cfg_sys_factoryAdminPassword_set(const char *text)
+{
+    if (int32_t rc = sim_enter(__func__, text))
+        return rc;
+    if (strnlen(text, kFactoryPasswordSize) >= kFactoryPasswordSize)
+        return SYS_ERR_STRING;
+    return product_conf_set(PRODUCT_FACTORY_PASSWORD, text);
 }

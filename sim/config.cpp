@@ -6,16 +6,17 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/jsonlib.h"
 #include "platform/sal.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
+#include "sim/codec.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -61,22 +62,6 @@ int32_t replace_file(const std::string &path, std::string_view data)
         close(dfd);
     }
     return SYS_ERR_OK;
-}
-
-// The exclusive save lock; it goes with the descriptor, so a saver that is
-// killed releases it. -1 when it cannot be had.
-int save_lock()
-{
-    int fd = open(unit_path(kSaveLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(fd);
-            return -1;
-        }
-    }
-    return fd;
 }
 
 // Under the save lock no other save is writing: a temporary file left in the
@@ -210,12 +195,11 @@ int32_t sim_config_dump(std::string &out)
 
 int32_t cmd_conf_startupConfig_save(void)
 {
-    store_open();
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_enter(__func__))
         return rc;
     // The dump and the file change together: a save that started earlier
     // cannot put an older dump over a later one.
-    const int lock = save_lock();
+    const int lock = my_filelock(kSaveLock);
     if (lock < 0)
         return SYS_ERR_FILE;
     const std::string path = unit_path(kStartupConfig);
@@ -224,16 +208,10 @@ int32_t cmd_conf_startupConfig_save(void)
     int32_t rc = sim_config_dump(text);
     if (rc == SYS_ERR_OK)
         rc = replace_file(path, text);
-    close(lock);
+    my_fileunlock(lock);
     if (rc)
         return rc;
-    StoreWrite w;
-    std::string count;
-    uint64_t saves = 0;
-    if (w.get(STORE_STATE, kSaveCountKey, count) == SYS_ERR_OK)
-        saves = strtoull(count.c_str(), nullptr, 10);
-    w.put(STORE_STATE, kSaveCountKey, std::to_string(saves + 1));
-    return w.commit();
+    return sim::count_up(STORE_STATE, kSaveCountKey);
 }
 
 int32_t sim_config_restart()

@@ -26,6 +26,7 @@
 
 #include "platform/sal.h"
 #include "platform/types.h"
+#include "sim/codec.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
 
@@ -107,28 +108,46 @@ int port_kind_of(uint32_t port)
     return -1;
 }
 
-// A port or a range of ports of one kind: logical ports lo to hi.
-bool parse_port_item(std::string_view item, uint32_t &lo, uint32_t &hi)
+// An item "A" or "A-B": take_first reads A and take_last B, each from the
+// front of the text; b is a when there is no "-".
+template <typename TakeFirst, typename TakeLast>
+bool take_range(std::string_view item, TakeFirst take_first, TakeLast take_last, uint32_t &a, uint32_t &b)
 {
-    int kind = take_port_kind(item);
-    uint32_t a, b;
-    if (kind < 0 || !take_number(item, 4, a))
+    if (!take_first(item, a))
         return false;
     b = a;
-    if (!item.empty()) {
-        if (item[0] != '-')
-            return false;
-        item.remove_prefix(1);
-        std::string_view rest = item;
+    if (item.empty())
+        return true;
+    if (item[0] != '-')
+        return false;
+    item.remove_prefix(1);
+    return take_last(item, b) && item.empty();
+}
+
+bool take_vid(std::string_view &s, uint32_t &vid) { return take_number(s, 4, vid); }
+
+// A port or a range of ports of one kind: logical ports lo to hi. The end of
+// a range may leave out the kind ("GE3-8").
+bool parse_port_item(std::string_view item, uint32_t &lo, uint32_t &hi)
+{
+    int kind = -1;
+    uint32_t a, b;
+    auto first = [&](std::string_view &s, uint32_t &n) {
+        kind = take_port_kind(s);
+        return kind >= 0 && take_number(s, 4, n);
+    };
+    auto last = [&](std::string_view &s, uint32_t &n) {
+        std::string_view rest = s;
         int kind2 = take_port_kind(rest);
         if (kind2 >= 0) {
             if (kind2 != kind)
                 return false;
-            item = rest;
+            s = rest;
         }
-        if (!take_number(item, 4, b) || !item.empty())
-            return false;
-    }
+        return take_number(s, 4, n);
+    };
+    if (!take_range(item, first, last, a, b))
+        return false;
     const PortKind &k = kPortKinds[kind];
     if (a < 1 || a > b || b > k.count)
         return false;
@@ -137,22 +156,17 @@ bool parse_port_item(std::string_view item, uint32_t &lo, uint32_t &hi)
     return true;
 }
 
-// Calls item(text) for each ","-separated item; false on an empty text or
-// item, or when item() refuses one.
-template <typename F>
-bool for_each_item(std::string_view list, F item)
+// Reads a list of ","-separated items into `mask`, cleared first: each item
+// is given to item(mask, text); a list that is empty or has an item refused
+// leaves the mask empty and is `error`.
+template <typename Mask, typename Item>
+int32_t read_list(std::string_view list, Mask *mask, int32_t error, Item item)
 {
-    if (list.empty())
-        return false;
-    for (;;) {
-        size_t comma = list.find(',');
-        std::string_view one = list.substr(0, comma);
-        if (one.empty() || !item(one))
-            return false;
-        if (comma == std::string_view::npos)
-            return true;
-        list.remove_prefix(comma + 1);
-    }
+    memset(mask, 0, sizeof *mask);
+    if (!list.empty() && sim::for_each_item(list, ',', [&](std::string_view one) { return item(*mask, one); }))
+        return SYS_ERR_OK;
+    memset(mask, 0, sizeof *mask);
+    return error;
 }
 
 bool bit_test(const uint32_t *bits, uint32_t n) { return (bits[n / 32] >> (n % 32)) & 1u; }
@@ -165,29 +179,14 @@ void add_port(TextOut &out, uint32_t port)
     out.add_uint(port - k.first + 1);
 }
 
-bool hex_digit(char c, uint8_t &v)
-{
-    if (c >= '0' && c <= '9')
-        v = uint8_t(c - '0');
-    else if (c >= 'a' && c <= 'f')
-        v = uint8_t(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-        v = uint8_t(c - 'A' + 10);
-    else
-        return false;
-    return true;
-}
-
 } // namespace
 
 uint32_t sys_logic_port_num_ret(void) { return sim::kLogicalPorts; }
 
 int32_t sys_port_uStr2lPort(const char *str, sys_logic_port_t *port)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, str, port))
         return rc;
-    if (!str || !port)
-        return SYS_ERR_NULL_POINTER;
     uint32_t lo, hi;
     std::string_view s = str;
     if (s.find('-') != std::string_view::npos || !parse_port_item(s, lo, hi))
@@ -198,32 +197,23 @@ int32_t sys_port_uStr2lPort(const char *str, sys_logic_port_t *port)
 
 int32_t sys_port_uStr2lPortmask(const char *str, sys_logic_portmask_t *mask)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, str, mask))
         return rc;
-    if (!str || !mask)
-        return SYS_ERR_NULL_POINTER;
-    memset(mask, 0, sizeof *mask);
-    bool ok = for_each_item(str, [mask](std::string_view item) {
+    return read_list(str, mask, SYS_ERR_PORT_STR, [](sys_logic_portmask_t &m, std::string_view item) {
         uint32_t lo, hi;
         if (!parse_port_item(item, lo, hi))
             return false;
         for (uint32_t p = lo; p <= hi; p++)
-            bit_set(mask->bits, p);
+            bit_set(m.bits, p);
         return true;
     });
-    if (ok)
-        return SYS_ERR_OK;
-    memset(mask, 0, sizeof *mask);
-    return SYS_ERR_PORT_STR;
 }
 
 int32_t sys_port_lPort2uStr(sys_logic_port_t port, int32_t form, char *buf)
 {
     (void)form;
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, buf))
         return rc;
-    if (!buf)
-        return SYS_ERR_NULL_POINTER;
     buf[0] = '\0';
     if (port >= sim::kLogicalPorts)
         return SYS_ERR_PORT_ID;
@@ -236,10 +226,8 @@ int32_t sys_port_lPortmask2uStr(const sys_logic_portmask_t *mask, int32_t form, 
 {
     (void)form;
     (void)flag;
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, mask, buf))
         return rc;
-    if (!mask || !buf)
-        return SYS_ERR_NULL_POINTER;
     buf[0] = '\0';
     TextOut out{buf, SYS_PORTLIST_STR_LEN, 0, false};
     uint32_t p = 0;
@@ -266,41 +254,24 @@ int32_t sys_port_lPortmask2uStr(const sys_logic_portmask_t *mask, int32_t form, 
 
 int32_t sys_util_str2Vlanmask(const char *str, sys_vlanmask_t *mask)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, str, mask))
         return rc;
-    if (!str || !mask)
-        return SYS_ERR_NULL_POINTER;
-    memset(mask, 0, sizeof *mask);
-    bool ok = for_each_item(str, [mask](std::string_view item) {
+    return read_list(str, mask, SYS_ERR_VLAN_STR, [](sys_vlanmask_t &m, std::string_view item) {
         uint32_t lo, hi;
-        if (!take_number(item, 4, lo))
+        if (!take_range(item, take_vid, take_vid, lo, hi))
             return false;
-        hi = lo;
-        if (!item.empty()) {
-            if (item[0] != '-')
-                return false;
-            item.remove_prefix(1);
-            if (!take_number(item, 4, hi) || !item.empty())
-                return false;
-        }
         if (lo < SYS_VLAN_MIN || lo > hi || hi > SYS_VLAN_MAX)
             return false;
         for (uint32_t v = lo; v <= hi; v++)
-            bit_set(mask->bits, v);
+            bit_set(m.bits, v);
         return true;
     });
-    if (ok)
-        return SYS_ERR_OK;
-    memset(mask, 0, sizeof *mask);
-    return SYS_ERR_VLAN_STR;
 }
 
 int32_t sys_util_vlanmask2Str(const sys_vlanmask_t *mask, char *buf)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, mask, buf))
         return rc;
-    if (!mask || !buf)
-        return SYS_ERR_NULL_POINTER;
     buf[0] = '\0';
     TextOut out{buf, SYS_VLANLIST_STR_LEN, 0, false};
     uint32_t v = SYS_VLAN_MIN;
@@ -337,10 +308,8 @@ uint32_t sys_util_vlanmask2Cnt(const sys_vlanmask_t *mask)
 
 int32_t sys_util_str2Ip(const char *str, uint32_t *ip)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, str, ip))
         return rc;
-    if (!str || !ip)
-        return SYS_ERR_NULL_POINTER;
     std::string_view s = str;
     uint32_t value = 0;
     for (int i = 0; i < 4; i++) {
@@ -362,10 +331,8 @@ int32_t sys_util_str2Ip(const char *str, uint32_t *ip)
 
 int32_t sys_util_ip2Str(uint32_t ip, char *buf)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, buf))
         return rc;
-    if (!buf)
-        return SYS_ERR_NULL_POINTER;
     snprintf(buf, SYS_IP_STR_LEN, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xff, (ip >> 8) & 0xff, ip & 0xff);
     return SYS_ERR_OK;
 }
@@ -389,10 +356,8 @@ uint32_t ipv4_prefix_to_mask(uint32_t prefix)
 
 int32_t sys_util_str2Mac(const char *str, uint8_t *mac)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, str, mac))
         return rc;
-    if (!str || !mac)
-        return SYS_ERR_NULL_POINTER;
     if (strlen(str) != 17)
         return SYS_ERR_MAC_ADDR;
     char sep = str[2];
@@ -401,10 +366,10 @@ int32_t sys_util_str2Mac(const char *str, uint8_t *mac)
     uint8_t out[6];
     for (int i = 0; i < 6; i++) {
         const char *g = str + i * 3;
-        uint8_t hi, lo;
-        if (!hex_digit(g[0], hi) || !hex_digit(g[1], lo) || (i < 5 && g[2] != sep))
+        uint64_t byte;
+        if (!sim::parse_hex(std::string_view(g, 2), 0xff, byte) || (i < 5 && g[2] != sep))
             return SYS_ERR_MAC_ADDR;
-        out[i] = uint8_t(hi << 4 | lo);
+        out[i] = uint8_t(byte);
     }
     memcpy(mac, out, sizeof out);
     return SYS_ERR_OK;
@@ -412,10 +377,8 @@ int32_t sys_util_str2Mac(const char *str, uint8_t *mac)
 
 int32_t sys_util_mac2Str(const uint8_t *mac, char *buf)
 {
-    if (int32_t rc = sim_fail_check(__func__))
+    if (int32_t rc = sim_check(__func__, mac, buf))
         return rc;
-    if (!mac || !buf)
-        return SYS_ERR_NULL_POINTER;
     snprintf(buf, SYS_MAC_STR_LEN, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
              mac[5]);
     return SYS_ERR_OK;

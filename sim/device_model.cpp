@@ -10,12 +10,12 @@
 // "rtrpc_rate_portEgrQueueBwCtrlEnable_set"): the driver answers the code.
 #ifndef WEBMGMT_DEVICE
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "device/channel.h"
 #include "device/transport.h"
+#include "sim/codec.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -48,9 +48,7 @@ constexpr int SKI_ERR_UNKNOWN_CODE = -1;
 bool device_ski_request(uint32_t code, void *, int *result)
 {
     if (code == SKI_LLDP_GLOBAL_STATISTICS_CLEAR) {
-        std::string count;
-        long n = store_get(STORE_STATE, "lldp.statistics.clears", count) ? std::atol(count.c_str()) : 0;
-        *result = store_put(STORE_STATE, "lldp.statistics.clears", std::to_string(n + 1)) == 0 ? 0 : SKI_ERR_UNKNOWN_CODE;
+        *result = sim::count_up(STORE_STATE, "lldp.statistics.clears") == 0 ? 0 : SKI_ERR_UNKNOWN_CODE;
         return true;
     }
     *result = SKI_ERR_UNKNOWN_CODE;
@@ -60,8 +58,7 @@ bool device_ski_request(uint32_t code, void *, int *result)
 // The driver's answer to a request that a failure rule makes fail.
 static bool injected_failure(const char *operation, void *buf)
 {
-    store_open();
-    int32_t rc = sim_fail_check(operation);
+    int32_t rc = sim_enter(operation);
     if (rc)
         set_result(buf, uint32_t(rc));
     return rc != 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "sim/codec.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -37,42 +38,6 @@ struct FailState {
 };
 FailState g_fail;
 
-// Decimal digits only, at most `limit`.
-bool parse_decimal(std::string_view s, uint64_t limit, uint64_t &out)
-{
-    if (s.empty() || s.size() > 10)
-        return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + uint64_t(c - '0');
-    }
-    if (v > limit)
-        return false;
-    out = v;
-    return true;
-}
-
-bool parse_uint(std::string_view s, uint32_t &out)
-{
-    uint64_t v;
-    if (!parse_decimal(s, UINT32_MAX, v))
-        return false;
-    out = uint32_t(v);
-    return true;
-}
-
-bool parse_int(std::string_view s, int32_t &out)
-{
-    bool neg = !s.empty() && s[0] == '-';
-    uint64_t v;
-    if (!parse_decimal(neg ? s.substr(1) : s, neg ? uint64_t(INT32_MAX) + 1 : INT32_MAX, v))
-        return false;
-    out = int32_t(neg ? -int64_t(v) : int64_t(v));
-    return true;
-}
-
 void add_rule(std::string_view name, uint32_t nth, int32_t code)
 {
     if (name.empty() || name.size() >= kNameMax || nth == 0 || g_fail.rule_count == kMaxRules)
@@ -91,8 +56,8 @@ void add_rule_text(std::string_view item)
     size_t c2 = c1 == std::string_view::npos ? c1 : item.find(':', c1 + 1);
     uint32_t nth;
     int32_t code;
-    if (c2 == std::string_view::npos || !parse_uint(item.substr(c1 + 1, c2 - c1 - 1), nth) ||
-        !parse_int(item.substr(c2 + 1), code))
+    if (c2 == std::string_view::npos || !sim::parse_number(item.substr(c1 + 1, c2 - c1 - 1), nth) ||
+        !sim::parse_number(item.substr(c2 + 1), code))
         return;
     add_rule(item.substr(0, c1), nth, code);
 }
@@ -100,12 +65,10 @@ void add_rule_text(std::string_view item)
 void read_env_rules()
 {
     const char *env = getenv("SWITCHSIM_FAIL");
-    std::string_view rest = env ? env : "";
-    while (!rest.empty()) {
-        size_t comma = rest.find(',');
-        add_rule_text(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
+    sim::for_each_item(env ? env : "", ',', [](std::string_view item) {
+        add_rule_text(item); // a malformed item is passed over
+        return true;
+    });
 }
 
 // State key "sim.fail.NAME:N", value CODE.

@@ -11,9 +11,11 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/masks.h"
 #include "platform/sal.h"
+#include "sim/codec.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -23,20 +25,29 @@ constexpr char kUserPrefix[] = "hdmi.user.";
 constexpr char kSavesKey[] = "sim.hdmi.saves";
 constexpr size_t kMaxName = 32; // a user name
 
-int32_t enter(const char *function)
+// "MODE PORT PORT ..."; false when it does not read back.
+bool parse_binding(std::string_view text, hdmi_user_binding_t &binding)
 {
-    store_open();
-    return sim_fail_check(function);
+    bool first = true;
+    return sim::for_each_item(text, ' ', [&](std::string_view item) {
+        if (!first) {
+            uint32_t port;
+            if (!sim::parse_number(item, port, 0, int64_t(sys_logic_port_num_ret()) - 1))
+                return false;
+            portmask_set(binding.ports, port);
+            return true;
+        }
+        first = false;
+        return sim::parse_number(item, binding.mode);
+    });
 }
 
 } // namespace
 
 int32_t hdmi_user_info_get(const char *name, hdmi_user_binding_t *binding)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, name, binding))
         return rc;
-    if (!name || !binding)
-        return SYS_ERR_NULL_POINTER;
     memset(binding, 0, sizeof *binding);
     std::string text;
     int32_t rc = store_lookup(STORE_CONFIG, kUserPrefix + std::string(name, strnlen(name, kMaxName)), text);
@@ -44,24 +55,13 @@ int32_t hdmi_user_info_get(const char *name, hdmi_user_binding_t *binding)
         return SYS_ERR_OK;
     if (rc)
         return rc;
-    char *end = nullptr;
-    binding->mode = uint32_t(strtoul(text.c_str(), &end, 10));
-    for (const char *p = end; *p;) {
-        unsigned long port = strtoul(p + 1, &end, 10);
-        if (end == p + 1 || port >= sys_logic_port_num_ret())
-            return SYS_ERR_STORE;
-        portmask_set(binding->ports, uint32_t(port));
-        p = end;
-    }
-    return SYS_ERR_OK;
+    return parse_binding(text, *binding) ? SYS_ERR_OK : SYS_ERR_STORE;
 }
 
 int32_t hdmi_user_info_set(const char *name, const hdmi_user_binding_t *binding, int32_t flag)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, name, binding))
         return rc;
-    if (!name || !binding)
-        return SYS_ERR_NULL_POINTER;
     const std::string key = kUserPrefix + std::string(name, strnlen(name, kMaxName));
     if (flag == HDMI_USER_DELETE)
         return store_del(STORE_CONFIG, key);
@@ -76,9 +76,7 @@ int32_t hdmi_user_info_set(const char *name, const hdmi_user_binding_t *binding,
 
 int32_t hdmi_config_file_save(void)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__))
         return rc;
-    std::string count;
-    long n = store_get(STORE_STATE, kSavesKey, count) ? strtol(count.c_str(), nullptr, 10) : 0;
-    return store_put(STORE_STATE, kSavesKey, std::to_string(n + 1));
+    return sim::count_up(STORE_STATE, kSavesKey);
 }

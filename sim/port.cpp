@@ -18,6 +18,7 @@
 #include "platform/port.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
+#include "sim/codec.h"
 #include "sim/port_model.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
@@ -52,41 +53,37 @@ private:
 };
 PortKey config_key(uint32_t port, const char *field) { return PortKey("port.", port, field); }
 
-// A decimal number of at most 9 digits at the front of `s` (consumed).
-bool take_uint(std::string_view &s, uint32_t &out)
+bool has_media10g(uint32_t port) { return sim::port_is_fiber(port); }
+
+// The ports a call serves: any, the fiber ports, or those with a 10G media
+// setting (fiber ports and groups).
+enum PortKind { kAnyPort, kFiber, kMedia10g };
+bool serves(PortKind kind, uint32_t port)
 {
-    size_t n = 0;
-    uint32_t v = 0;
-    while (n < s.size() && n < 9 && s[n] >= '0' && s[n] <= '9')
-        v = v * 10 + uint32_t(s[n++] - '0');
-    if (n == 0 || (n < s.size() && s[n] >= '0' && s[n] <= '9'))
-        return false;
-    s.remove_prefix(n);
-    out = v;
-    return true;
-}
-bool take_text(std::string_view &s, std::string_view word)
-{
-    if (s.substr(0, word.size()) != word)
-        return false;
-    s.remove_prefix(word.size());
-    return true;
+    switch (kind) {
+    case kFiber: return sim::port_is_fiber(port);
+    case kMedia10g: return has_media10g(port) || sim::port_is_lag(port);
+    default: return true;
+    }
 }
 
-// The store (so stored failure rules apply), the failure check, the port.
-int32_t enter(const char *function, uint32_t port)
+// The entry of every call of a port: the store and the failure check, the
+// port, the pointers the call fills (SYS_ERR_NULL_POINTER), then a port the
+// call does not serve (SYS_ERR_NOT_SUPPORTED).
+template <typename... Pointer>
+int32_t enter(const char *function, uint32_t port, PortKind kind, const Pointer *...pointers)
 {
-    store_open();
-    if (int32_t rc = sim_fail_check(function))
+    if (int32_t rc = sim_enter(function))
         return rc;
-    return port < sys_logic_port_num_ret() ? SYS_ERR_OK : SYS_ERR_PORT_ID;
+    if (port >= sys_logic_port_num_ret())
+        return SYS_ERR_PORT_ID;
+    if (!((pointers != nullptr) && ...))
+        return SYS_ERR_NULL_POINTER;
+    return serves(kind, port) ? SYS_ERR_OK : SYS_ERR_NOT_SUPPORTED;
 }
 
-// Exactly "a b" with two small decimal numbers.
-bool parse_pair(std::string_view text, uint32_t &a, uint32_t &b)
-{
-    return take_uint(text, a) && take_text(text, " ") && take_uint(text, b) && text.empty();
-}
+// Small numbers of the records (at most 9 digits).
+constexpr int64_t kMaxRecordNumber = 999999999;
 
 // A stored pair, or the default when absent or unreadable.
 int32_t read_pair(uint32_t port, const char *field, uint32_t def_a, uint32_t def_b, uint32_t &a, uint32_t &b)
@@ -95,7 +92,11 @@ int32_t read_pair(uint32_t port, const char *field, uint32_t def_a, uint32_t def
     int32_t rc = store_lookup(STORE_CONFIG, config_key(port, field), text);
     if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
         return rc;
-    if (rc != SYS_ERR_OK || !parse_pair(text, a, b) || a > 1) {
+    uint32_t pair[2];
+    if (rc == SYS_ERR_OK && sim::parse_numbers(text, ' ', pair, 2, 0, kMaxRecordNumber) && pair[0] <= 1) {
+        a = pair[0];
+        b = pair[1];
+    } else {
         a = def_a;
         b = def_b;
     }
@@ -104,7 +105,8 @@ int32_t read_pair(uint32_t port, const char *field, uint32_t def_a, uint32_t def
 
 int32_t write_pair(uint32_t port, const char *field, uint32_t a, uint32_t b)
 {
-    return store_put(STORE_CONFIG, config_key(port, field), std::to_string(a) + " " + std::to_string(b));
+    const uint32_t pair[2] = {a, b};
+    return store_put(STORE_CONFIG, config_key(port, field), sim::numbers_text(pair, 2, ' '));
 }
 
 // A stored flag: "1" on, anything else off; `def` when absent.
@@ -134,31 +136,20 @@ PortHw default_hw(uint32_t port)
     return hw;
 }
 
-bool take_bit(std::string_view &s, bool &out)
-{
-    if (s.empty() || (s[0] != '0' && s[0] != '1'))
-        return false;
-    out = s[0] == '1';
-    s.remove_prefix(1);
-    return true;
-}
-
 bool parse_hw(std::string_view text, PortHw &hw)
 {
     hw = {};
-    if (take_text(text, "up ")) {
-        hw.up = true;
-        if (!take_uint(text, hw.speed))
-            return false;
-        if (take_text(text, " full"))
-            hw.full = true;
-        else if (!take_text(text, " half"))
-            return false;
-    } else if (!take_text(text, "down")) {
+    // "up <Mb/s> full|half <module> <errDisable>" or "down <module> <errDisable>"
+    std::string_view f[5];
+    const bool up = text.starts_with("up ");
+    const size_t n = up ? 5 : 3;
+    if (!sim::split_fields(text, ' ', f, n) || f[0] != (up ? "up" : "down"))
         return false;
-    }
-    return take_text(text, " ") && take_bit(text, hw.module) && take_text(text, " ") &&
-           take_bit(text, hw.errDisable) && text.empty();
+    if (up && (!sim::parse_number(f[1], hw.speed, 0, kMaxRecordNumber) || (f[2] != "full" && f[2] != "half")))
+        return false;
+    hw.up = up;
+    hw.full = up && f[2] == "full";
+    return sim::parse_number(f[n - 2], hw.module) && sim::parse_number(f[n - 1], hw.errDisable);
 }
 
 std::string hw_text(const PortHw &hw)
@@ -237,8 +228,6 @@ bool speed_code_valid(uint32_t port, uint32_t autoSpeed, uint32_t code)
     }
 }
 
-bool has_media10g(uint32_t port) { return sim::port_is_fiber(port); }
-
 bool media10g_valid(int32_t type) { return (type >= 0 && type <= 9) || type == PORT_10G_MEDIA_AUTO; }
 
 // The fields of a stored pair as the getters read them.
@@ -249,6 +238,37 @@ int32_t speed_config(uint32_t port, sys_port_speed_t &s)
 int32_t duplex_config(uint32_t port, sys_port_duplex_t &d)
 {
     return read_pair(port, "duplex", 1, 1, d.autoDuplex, d.duplex);
+}
+
+// A getter of what the port's hardware record says: read(record).
+template <typename T, typename Read>
+int32_t hw_get(const char *function, uint32_t port, PortKind kind, T *out, Read read)
+{
+    if (int32_t rc = enter(function, port, kind, out))
+        return rc;
+    *out = T(read(port_hw(port)));
+    return SYS_ERR_OK;
+}
+
+// A fiber port's module sees light: a module, and a link on its cable.
+bool module_lit(const PortHw &hw) { return hw.module && hw.up; }
+
+// The getter and the setter of a stored pair (an auto flag and a value):
+// read(port, out) reads it; `valid` tells whether the value fits the port.
+template <typename T>
+int32_t pair_get(const char *function, uint32_t port, T *out, int32_t (*read)(uint32_t, T &))
+{
+    if (int32_t rc = enter(function, port, kAnyPort, out))
+        return rc;
+    return read(port, *out);
+}
+int32_t pair_set(const char *function, uint32_t port, const char *field, uint32_t autoFlag, uint32_t value, bool valid)
+{
+    if (int32_t rc = enter(function, port, kAnyPort))
+        return rc;
+    if (autoFlag > 1 || !valid)
+        return SYS_ERR_INPUT;
+    return write_pair(port, field, autoFlag, value);
 }
 
 // A physical port of the given kind for the switchsim commands.
@@ -273,46 +293,28 @@ void set_field(char (&field)[N], const char *text)
 
 int32_t sal_port_speed_get(sys_logic_port_t port, sys_port_speed_t *speed)
 {
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (!speed)
-        return SYS_ERR_NULL_POINTER;
-    return speed_config(port, *speed);
+    return pair_get(__func__, port, speed, speed_config);
 }
 
 int32_t sal_port_speed_set(sys_logic_port_t port, uint32_t autoSpeed, uint32_t speed)
 {
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (autoSpeed > 1 || !speed_code_valid(port, autoSpeed, speed))
-        return SYS_ERR_INPUT;
-    return write_pair(port, "speed", autoSpeed, speed);
+    return pair_set(__func__, port, "speed", autoSpeed, speed, speed_code_valid(port, autoSpeed, speed));
 }
 
 int32_t sal_port_duplex_get(sys_logic_port_t port, sys_port_duplex_t *duplex)
 {
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (!duplex)
-        return SYS_ERR_NULL_POINTER;
-    return duplex_config(port, *duplex);
+    return pair_get(__func__, port, duplex, duplex_config);
 }
 
 int32_t sal_port_duplex_set(sys_logic_port_t port, uint32_t autoDuplex, uint32_t full)
 {
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (autoDuplex > 1 || full > 1)
-        return SYS_ERR_INPUT;
-    return write_pair(port, "duplex", autoDuplex, full);
+    return pair_set(__func__, port, "duplex", autoDuplex, full, full <= 1);
 }
 
 int32_t sal_port_flowCtrl_get(sys_logic_port_t port, uint32_t *config, uint32_t *status)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kAnyPort, config, status))
         return rc;
-    if (!config || !status)
-        return SYS_ERR_NULL_POINTER;
     *config = read_flag(STORE_CONFIG, config_key(port, "flowCtrl"), false) ? 1 : 0;
     PortHw cable{};
     *status = *config && live_link(port, cable) ? 1 : 0;
@@ -321,7 +323,7 @@ int32_t sal_port_flowCtrl_get(sys_logic_port_t port, uint32_t *config, uint32_t 
 
 int32_t sal_port_flowCtrl_set(sys_logic_port_t port, uint32_t enable)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kAnyPort))
         return rc;
     if (enable > 1)
         return SYS_ERR_INPUT;
@@ -330,30 +332,23 @@ int32_t sal_port_flowCtrl_set(sys_logic_port_t port, uint32_t enable)
 
 int32_t sal_port_10gMedia_get(sys_logic_port_t port, int32_t *type)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kMedia10g, type))
         return rc;
-    if (!type)
-        return SYS_ERR_NULL_POINTER;
-    if (!has_media10g(port) && !sim::port_is_lag(port))
-        return SYS_ERR_NOT_SUPPORTED;
     std::string text;
     int32_t rc = store_lookup(STORE_CONFIG, config_key(port, "media10g"), text);
     if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
         return rc;
-    std::string_view digits = text;
-    uint32_t value = 0;
-    *type = rc == SYS_ERR_OK && take_uint(digits, value) && digits.empty() && media10g_valid(int32_t(value))
-                ? int32_t(value)
+    int32_t value = 0;
+    *type = rc == SYS_ERR_OK && sim::parse_number(text, value, 0, kMaxRecordNumber) && media10g_valid(value)
+                ? value
                 : sim::port_is_lag(port) ? 0 : PORT_10G_MEDIA_AUTO;
     return SYS_ERR_OK;
 }
 
 int32_t sal_port_10gMedia_set(sys_logic_port_t port, int32_t type)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kMedia10g))
         return rc;
-    if (!has_media10g(port) && !sim::port_is_lag(port))
-        return SYS_ERR_NOT_SUPPORTED;
     if (!media10g_valid(type))
         return SYS_ERR_INPUT;
     return store_put(STORE_CONFIG, config_key(port, "media10g"), std::to_string(type));
@@ -363,10 +358,8 @@ int32_t sal_port_10gMedia_set(sys_logic_port_t port, int32_t type)
 
 int32_t sal_port_linkStatus_get(sys_logic_port_t port, uint32_t *status)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kAnyPort, status))
         return rc;
-    if (!status)
-        return SYS_ERR_NULL_POINTER;
     PortHw cable{};
     *status = live_link(port, cable) ? 1 : 0;
     return SYS_ERR_OK;
@@ -374,10 +367,8 @@ int32_t sal_port_linkStatus_get(sys_logic_port_t port, uint32_t *status)
 
 int32_t sal_port_speedDuplex_get(sys_logic_port_t port, sys_port_speedDuplex_t *live)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kAnyPort, live))
         return rc;
-    if (!live)
-        return SYS_ERR_NULL_POINTER;
     *live = {};
     PortHw cable{};
     if (!live_link(port, cable))
@@ -412,47 +403,12 @@ int32_t sal_port_speed_convert(uint32_t speed, uint32_t *code)
     return SYS_ERR_INPUT;
 }
 
-int32_t sal_port_linkMedia_get(sys_logic_port_t port, uint32_t *media)
-{
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (!media)
-        return SYS_ERR_NULL_POINTER;
-    *media = port_hw(port).module ? PORT_LINK_MEDIA_FIBER : PORT_LINK_MEDIA_COPPER;
-    return SYS_ERR_OK;
-}
-
-int32_t sal_port_errDisable_get(sys_logic_port_t port, uint32_t *errDisable)
-{
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (!errDisable)
-        return SYS_ERR_NULL_POINTER;
-    *errDisable = port_hw(port).errDisable ? 1 : 0;
-    return SYS_ERR_OK;
-}
-
-int32_t sal_port_fiber_linkdetect_get(sys_logic_port_t port, uint32_t *detect)
-{
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (!detect)
-        return SYS_ERR_NULL_POINTER;
-    if (!sim::port_is_fiber(port))
-        return SYS_ERR_NOT_SUPPORTED;
-    PortHw hw = port_hw(port);
-    *detect = hw.module && hw.up ? 1 : 0;
-    return SYS_ERR_OK;
-}
-
 // ---- Board layout ---------------------------------------------------------
 
 int32_t sal_sys_boardPortConf_get(sys_logic_port_t port, sys_board_port_conf_t *conf)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kAnyPort, conf))
         return rc;
-    if (!conf)
-        return SYS_ERR_NULL_POINTER;
     if (!sim::port_is_physical(port))
         return SYS_ERR_PORT_ID;
     *conf = {};
@@ -480,47 +436,44 @@ uint32_t sys_port_lPort2Type_ret(sys_logic_port_t port)
 
 bool sim_port_link_up(uint32_t port)
 {
-    store_open();
+    store_open(); // no failure check: the group model's own view
     return link_up(port, port_hw(port));
 }
 
-// ---- Fiber modules --------------------------------------------------------
+// ---- The hardware record and the fiber modules ---------------------------
+
+int32_t sal_port_linkMedia_get(sys_logic_port_t port, uint32_t *media)
+{
+    return hw_get(__func__, port, kAnyPort, media,
+                  [](const PortHw &hw) { return hw.module ? PORT_LINK_MEDIA_FIBER : PORT_LINK_MEDIA_COPPER; });
+}
+
+int32_t sal_port_errDisable_get(sys_logic_port_t port, uint32_t *errDisable)
+{
+    return hw_get(__func__, port, kAnyPort, errDisable, [](const PortHw &hw) { return hw.errDisable; });
+}
+
+int32_t sal_port_fiber_linkdetect_get(sys_logic_port_t port, uint32_t *detect)
+{
+    return hw_get(__func__, port, kFiber, detect, module_lit);
+}
 
 int32_t sal_fiber_oeStatus_get(sys_logic_port_t port, uint32_t *present)
 {
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (!present)
-        return SYS_ERR_NULL_POINTER;
-    if (!sim::port_is_fiber(port))
-        return SYS_ERR_NOT_SUPPORTED;
-    *present = port_hw(port).module ? 1 : 0;
-    return SYS_ERR_OK;
+    return hw_get(__func__, port, kFiber, present, [](const PortHw &hw) { return hw.module; });
 }
 
 int32_t sal_fiber_losStatus_get(sys_logic_port_t port, uint32_t *los)
 {
-    if (int32_t rc = enter(__func__, port))
-        return rc;
-    if (!los)
-        return SYS_ERR_NULL_POINTER;
-    if (!sim::port_is_fiber(port))
-        return SYS_ERR_NOT_SUPPORTED;
-    PortHw hw = port_hw(port);
-    *los = hw.module && hw.up ? 1 : 0;
-    return SYS_ERR_OK;
+    return hw_get(__func__, port, kFiber, los, module_lit);
 }
 
 // Every simulated module is the same 850 nm short-reach SFP+ transceiver;
 // only the serial number differs by port.
 int32_t sal_optical_vendorInfo_get(sys_logic_port_t port, sal_optical_vendorInfo_t *info)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kFiber, info))
         return rc;
-    if (!info)
-        return SYS_ERR_NULL_POINTER;
-    if (!sim::port_is_fiber(port))
-        return SYS_ERR_NOT_SUPPORTED;
     if (!port_hw(port).module)
         return SYS_ERR_ENTRY_NOT_FOUND;
     *info = {};
@@ -537,12 +490,8 @@ int32_t sal_optical_vendorInfo_get(sys_logic_port_t port, sal_optical_vendorInfo
 
 int32_t sal_optical_diagMeasure_get(sys_logic_port_t port, sal_optical_diag_t *diag)
 {
-    if (int32_t rc = enter(__func__, port))
+    if (int32_t rc = enter(__func__, port, kFiber, diag))
         return rc;
-    if (!diag)
-        return SYS_ERR_NULL_POINTER;
-    if (!sim::port_is_fiber(port))
-        return SYS_ERR_NOT_SUPPORTED;
     PortHw hw = port_hw(port);
     if (!hw.module)
         return SYS_ERR_ENTRY_NOT_FOUND;

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "platform/sal.h"
+#include "platform/types.h"
+#include "sim/store.h"
 
 // ---- Failure injection ---------------------------------------------------
 //
@@ -28,6 +30,26 @@ void sim_fail_reset();
 // The state key of a stored rule.
 std::string sim_fail_key(std::string_view function, uint32_t nth);
 inline constexpr char kFailKeyPrefix[] = "sim.fail.";
+
+// The entry of every simulated call that does not use the store: the
+// failure check of `function`, then SYS_ERR_NULL_POINTER when one of
+// `pointers` is missing.
+template <typename... Pointer>
+int32_t sim_check(const char *function, const Pointer *...pointers)
+{
+    if (int32_t rc = sim_fail_check(function))
+        return rc;
+    return ((pointers != nullptr) && ...) ? SYS_ERR_OK : SYS_ERR_NULL_POINTER;
+}
+// The same for a call that uses the store: opens the store first (so stored
+// failure rules apply; a store that cannot be opened fails the call's own
+// reads and writes).
+template <typename... Pointer>
+int32_t sim_enter(const char *function, const Pointer *...pointers)
+{
+    store_open();
+    return sim_check(function, pointers...);
+}
 
 // ---- Running and startup configuration ------------------------------------
 //
@@ -58,13 +80,15 @@ int32_t sim_unit_init(const char *rootfs);
 // The file that marks a folder as a simulated unit.
 inline constexpr char kUnitMarker[] = "/.switchsim-unit";
 
-// ---- Link aggregation and IP source guard bindings (sim/trunk.cpp) ---------
+// ---- Port lists as the store keeps them (sim/codec.cpp) -------------------
 //
-// Port lists as the store keeps them, logical port numbers "0,1,5": parsed
-// into `mask` (false on anything else, or a port not below `limit`), and
-// printed from a mask.
+// Logical port numbers "0,1,5": parsed into `mask` (false on anything else,
+// or a port not below `limit`), and printed from a mask.
 bool sim_ports_parse(std::string_view text, sys_logic_portmask_t &mask, uint32_t limit);
 std::string sim_ports_text(const sys_logic_portmask_t &mask);
+
+// ---- Link aggregation (sim/trunk.cpp) ---------------------------------------
+//
 // Group `trunk` (0-7) gets the member ports "0,1,5" ("" for none), a static
 // group or (lacp) an LACP one: physical ports, none of them in another group
 // (SYS_ERR_INPUT, SYS_ERR_ENTRY_EXIST).
@@ -72,16 +96,19 @@ int32_t sim_lag_members_set(uint32_t trunk, const char *ports, bool lacp = false
 // The lowest-numbered member of group `trunk` whose link is up; false when
 // none is (no failure check: the port model's own view of a group's link).
 bool sim_lag_up_member(uint32_t trunk, uint32_t &port);
+
+// ---- IP source guard bindings (sim/isg.cpp) ---------------------------------
+//
 // Adds an IP source guard binding (IP as "192.168.1.20", VLAN, logical port,
 // kind) as sal_isg_bind_entry_set does.
 int32_t sim_isg_bind_add(const char *ip, uint32_t vid, uint32_t port, uint32_t kind);
 // The bindings in use, one line each: "INDEX IP VID PORT KIND".
 int32_t sim_isg_bind_list(std::string &out);
 
-// ---- Status files (sim/dashboard.cpp) -------------------------------------
+// ---- Status files (sim/poe.cpp) --------------------------------------------
 //
-// Writes the PoE controller's state file (/var/log/poelog.json) and the
-// hardware monitor's (/tmp/monitor_status.json) from the hardware model.
+// Writes the PoE controller's status file and the hardware monitor's
+// (platform/poe.h) from the hardware model.
 int32_t sim_hw_refresh();
 
 // ---- Accounts -------------------------------------------------------------
@@ -89,6 +116,11 @@ int32_t sim_hw_refresh();
 // Running configuration key prefix of the SSH public keys, one per account
 // ("ssh.key.USER"); deleting an account removes its key.
 inline constexpr char kSshKeyPrefix[] = "ssh.key.";
+// The factory account's password as the simulated account store takes it:
+// the product's (PRODUCT_FACTORY_PASSWORD of platform/product_conf.h), up to
+// 32 bytes; the setter writes the unit's file of that value.
+extern "C" int32_t cfg_sys_factoryAdminPassword_get(char *buf);
+extern "C" int32_t cfg_sys_factoryAdminPassword_set(const char *text);
 
 // ---- Name tables ---------------------------------------------------------
 //

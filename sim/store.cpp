@@ -118,6 +118,20 @@ int32_t txn_list(MDB_txn *txn, StoreDb db, std::string_view prefix, std::vector<
     return rc == 0 || rc == MDB_NOTFOUND ? SYS_ERR_OK : SYS_ERR_STORE;
 }
 
+// One read of database `db`: read(txn) in the reused read transaction.
+template <typename Read>
+int32_t with_read(StoreDb db, Read read)
+{
+    if (!db_valid(db))
+        return SYS_ERR_INPUT;
+    MDB_txn *txn = read_begin();
+    if (!txn)
+        return SYS_ERR_STORE;
+    int32_t rc = read(txn);
+    read_end(txn);
+    return rc;
+}
+
 } // namespace
 
 int32_t store_open()
@@ -168,14 +182,7 @@ void store_close()
 
 int32_t store_lookup(StoreDb db, std::string_view key, std::string &out)
 {
-    if (!db_valid(db))
-        return SYS_ERR_INPUT;
-    MDB_txn *txn = read_begin();
-    if (!txn)
-        return SYS_ERR_STORE;
-    int32_t rc = txn_lookup(txn, db, key, out);
-    read_end(txn);
-    return rc;
+    return with_read(db, [&](MDB_txn *txn) { return txn_lookup(txn, db, key, out); });
 }
 
 bool store_get(StoreDb db, std::string_view key, std::string &out)
@@ -186,14 +193,7 @@ bool store_get(StoreDb db, std::string_view key, std::string &out)
 int32_t store_list(StoreDb db, std::string_view prefix, std::vector<StoreEntry> &out)
 {
     out.clear();
-    if (!db_valid(db))
-        return SYS_ERR_INPUT;
-    MDB_txn *txn = read_begin();
-    if (!txn)
-        return SYS_ERR_STORE;
-    int32_t rc = txn_list(txn, db, prefix, out);
-    read_end(txn);
-    return rc;
+    return with_read(db, [&](MDB_txn *txn) { return txn_list(txn, db, prefix, out); });
 }
 
 int32_t store_put(StoreDb db, std::string_view key, std::string_view value)

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/aaa.h"
+#include "platform/product_conf.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
+#include "sim/codec.h"
 #include "sim/port_model.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -25,6 +27,7 @@ constexpr char kUsage[] =
     "  factory DIR               running configuration := factory defaults, startup configuration removed\n"
     "  get DIR KEY               print a running configuration value (exit 1 when absent)\n"
     "  set DIR KEY VALUE         set a running configuration value\n"
+    "                            (sys.factoryAdminPassword, sys.statusScripts: the product's own, a file of the unit)\n"
     "  del DIR KEY               remove a running configuration value (back to its default)\n"
     "  dump DIR                  print the running configuration as startup configuration lines\n"
     "  saves DIR                 print how often the startup configuration was saved\n"
@@ -126,8 +129,22 @@ const char *rootfs_source()
 int cmd_init(char **) { return report(sim_unit_init(rootfs_source()), "init"); }
 int cmd_restart(char **) { return report(sim_config_restart(), "restart"); }
 int cmd_factory(char **) { return report(sim_config_factory(), "factory"); }
-int cmd_get(char **a) { return print_value(STORE_CONFIG, a[0]); }
-int cmd_set(char **a) { return report(store_put(STORE_CONFIG, a[0], a[1]), a[0]); }
+// The values of the product's own configuration are the unit's files.
+int cmd_get(char **a)
+{
+    if (!product_conf_known(a[0]))
+        return print_value(STORE_CONFIG, a[0]);
+    char value[4096];
+    if (int32_t rc = product_conf_get(a[0], value, sizeof value))
+        return report(rc, a[0]);
+    fwrite(value, 1, strlen(value), stdout);
+    fputc('\n', stdout);
+    return 0;
+}
+int cmd_set(char **a)
+{
+    return report(product_conf_known(a[0]) ? product_conf_set(a[0], a[1]) : store_put(STORE_CONFIG, a[0], a[1]), a[0]);
+}
 int cmd_del(char **a) { return report(store_del(STORE_CONFIG, a[0]), a[0]); }
 int cmd_dump(char **) { return dump_db(STORE_CONFIG); }
 int cmd_state_get(char **a) { return print_value(STORE_STATE, a[0]); }
@@ -148,21 +165,16 @@ int cmd_saves(char **)
     return 0;
 }
 
-bool whole_number(const char *s, bool allow_sign, long long lo, long long hi, long long &out)
+bool whole_number(const char *s, long long lo, long long hi, long long &out)
 {
-    if (!*s || (!allow_sign && *s == '-') || *s == '+' || *s == ' ')
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    out = strtoll(s, &end, 10);
-    return !*end && errno == 0 && out >= lo && out <= hi;
+    return sim::parse_number(s, out, lo, hi);
 }
 
 int cmd_fail(char **a)
 {
     long long nth, code;
-    if (!*a[0] || !whole_number(a[1], false, 1, UINT32_MAX, nth) ||
-        !whole_number(a[2], true, INT32_MIN, INT32_MAX, code)) {
+    if (!*a[0] || !whole_number(a[1], 1, UINT32_MAX, nth) ||
+        !whole_number(a[2], INT32_MIN, INT32_MAX, code)) {
         fputs(kUsage, stderr);
         return EXIT_USAGE;
     }
@@ -187,7 +199,7 @@ int cmd_user(char **a)
 {
     long long slot, privilege;
     sys_local_user_t record = {};
-    if (!whole_number(a[0], false, 0, INT32_MAX, slot) || !whole_number(a[2], false, 0, INT32_MAX, privilege) ||
+    if (!whole_number(a[0], 0, INT32_MAX, slot) || !whole_number(a[2], 0, INT32_MAX, privilege) ||
         strlen(a[1]) >= sizeof record.username || (a[3] && strlen(a[3]) >= sizeof record.password))
         return usage();
     memcpy(record.username, a[1], strlen(a[1]) + 1);
@@ -203,7 +215,7 @@ int cmd_user(char **a)
 int cmd_user_del(char **a)
 {
     long long slot;
-    if (!whole_number(a[0], false, 0, INT32_MAX, slot))
+    if (!whole_number(a[0], 0, INT32_MAX, slot))
         return usage();
     sys_local_user_t record = {};
     if (int rc = report_call(sal_sys_localUser_get(int32_t(slot), &record), "user-del"))
@@ -215,22 +227,14 @@ int cmd_user_del(char **a)
 
 int cmd_login_methods(char **a)
 {
-    long long line, code;
+    long long line;
     int32_t list[AAA_METHOD_LIST_LEN] = {};
-    std::string text = a[1];
-    size_t at = 0, n = 0;
-    if (!whole_number(a[0], false, 0, INT32_MAX, line))
+    size_t n = 0;
+    if (!whole_number(a[0], 0, INT32_MAX, line) || !*a[1] ||
+        !sim::for_each_item(a[1], ',', [&](std::string_view item) {
+            return n < AAA_METHOD_LIST_LEN && sim::parse_number(item, list[n++], 0, INT32_MAX);
+        }))
         return usage();
-    for (;;) {
-        size_t comma = text.find(',', at);
-        std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (n == AAA_METHOD_LIST_LEN || !whole_number(item.c_str(), false, 0, INT32_MAX, code))
-            return usage();
-        list[n++] = int32_t(code);
-        if (comma == std::string::npos)
-            break;
-        at = comma + 1;
-    }
     return report_call(sal_aaa_loginAuthTypePrio_set(int32_t(line), list), "login-methods");
 }
 
@@ -240,7 +244,7 @@ int server_answer(const char *key, const char *arg)
     if (strcmp(arg, "unreachable") == 0)
         return report(store_del(STORE_STATE, key), key);
     long long code;
-    if (!whole_number(arg, true, INT32_MIN, INT32_MAX, code))
+    if (!whole_number(arg, INT32_MIN, INT32_MAX, code))
         return usage();
     return report(store_put(STORE_STATE, key, std::to_string(code)), key);
 }
@@ -251,7 +255,7 @@ int cmd_tacplus(char **a) { return server_answer("sim.tacplus.result", a[0]); }
 int cmd_lag(char **a)
 {
     long long trunk;
-    if (!whole_number(a[0], false, 0, INT32_MAX, trunk))
+    if (!whole_number(a[0], 0, INT32_MAX, trunk))
         return usage();
     bool lacp = a[2] && strcmp(a[2], "lacp") == 0;
     if (a[2] && !lacp)
@@ -263,8 +267,8 @@ int cmd_isg_bind(char **a)
 {
     long long vid, kind;
     uint32_t port = 0;
-    if (!whole_number(a[1], false, 1, 4094, vid) || sys_port_uStr2lPort(a[2], &port) != SYS_ERR_OK ||
-        !whole_number(a[3], false, 0, INT32_MAX, kind))
+    if (!whole_number(a[1], 1, 4094, vid) || sys_port_uStr2lPort(a[2], &port) != SYS_ERR_OK ||
+        !whole_number(a[3], 0, INT32_MAX, kind))
         return usage();
     return report_call(sim_isg_bind_add(a[0], uint32_t(vid), port, uint32_t(kind)), "isg-bind");
 }
@@ -283,7 +287,7 @@ int cmd_hw_refresh(char **) { return report(sim_hw_refresh(), "hw-refresh"); }
 int cmd_vlans(char **a)
 {
     long long first, last;
-    if (!whole_number(a[0], false, 1, 4094, first) || !whole_number(a[1], false, 1, 4094, last) || first > last)
+    if (!whole_number(a[0], 1, 4094, first) || !whole_number(a[1], 1, 4094, last) || first > last)
         return usage();
     return report(sim_vlan_create_range(uint32_t(first), uint32_t(last)), "vlans");
 }
@@ -291,7 +295,7 @@ int cmd_vlans(char **a)
 int cmd_vlan_dynamic(char **a)
 {
     long long vid;
-    if (!whole_number(a[0], false, 1, 4094, vid))
+    if (!whole_number(a[0], 1, 4094, vid))
         return usage();
     return report_call(sim_vlan_dynamic_set(uint32_t(vid), a[1]), "vlan-dynamic");
 }

@@ -17,8 +17,13 @@
 
 #include "platform/types.h"
 #include "platform/unit_path.h"
+#include "sim/codec.h"
 #include "sim/sim.h"
 #include "sim/store.h"
+
+extern "C" {
+#include <b64/cdecode.h>
+}
 
 namespace {
 
@@ -34,29 +39,10 @@ constexpr std::string_view kKeyTypes[] = {
     "ssh-rsa", "ssh-ed25519", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
 };
 
-// Opens the store (so stored failure rules apply), then the failure check.
-int32_t enter(const char *function)
-{
-    store_open();
-    return sim_fail_check(function);
-}
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int b64_value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-// Strict Base64: groups of four, "=" padding only at the end.
+// Strict Base64 (groups of four, "=" padding only at the end), decoded with
+// the platform's decoder.
 bool b64_decode(std::string_view text, std::string &out)
 {
     if (text.empty() || text.size() % 4)
@@ -64,26 +50,13 @@ bool b64_decode(std::string_view text, std::string &out)
     size_t pad = 0;
     while (pad < 2 && text[text.size() - 1 - pad] == '=')
         ++pad;
-    out.clear();
-    uint32_t acc = 0;
-    for (size_t i = 0; i < text.size() - pad; ++i) {
-        int v = b64_value((unsigned char)text[i]);
-        if (v < 0)
-            return false;
-        acc = (acc << 6) | uint32_t(v);
-        if (i % 4 == 3) {
-            out.push_back(char(acc >> 16));
-            out.push_back(char(acc >> 8));
-            out.push_back(char(acc));
-            acc = 0;
-        }
-    }
-    if (pad == 1) {
-        out.push_back(char(acc >> 10));
-        out.push_back(char(acc >> 2));
-    } else if (pad == 2) {
-        out.push_back(char(acc >> 4));
-    }
+    if (text.substr(0, text.size() - pad).find_first_not_of(kBase64Alphabet) != std::string_view::npos)
+        return false;
+    out.assign(text.size() / 4 * 3, '\0');
+    base64_decodestate state;
+    base64_init_decodestate(&state);
+    int n = base64_decode_block(text.data(), int(text.size()), out.data(), &state);
+    out.resize(n > 0 ? size_t(n) : 0);
     return true;
 }
 
@@ -102,23 +75,17 @@ bool blob_of_type(const std::string &blob, std::string_view type)
 
 int32_t sal_sys_webAuthType_get(uint32_t *type)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, type))
         return rc;
-    if (!type)
-        return SYS_ERR_NULL_POINTER;
-    std::string text;
-    *type = kLocalAuth;
-    if (store_get(STORE_STATE, kAuthTypeKey, text))
-        *type = uint32_t(strtoul(text.c_str(), nullptr, 10));
+    if (sim::stored_number(STORE_STATE, kAuthTypeKey, kLocalAuth, *type) != SYS_ERR_OK)
+        *type = kLocalAuth;
     return SYS_ERR_OK;
 }
 
 int32_t sal_sys_webUsername_get(char *name)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, name))
         return rc;
-    if (!name)
-        return SYS_ERR_NULL_POINTER;
     std::string text;
     if (!store_get(STORE_STATE, kUsernameKey, text))
         text = kDefaultUser;
@@ -130,10 +97,8 @@ int32_t sal_sys_webUsername_get(char *name)
 
 int32_t sal_sys_fileSize_get(const char *path, uint32_t *size)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, path, size))
         return rc;
-    if (!path || !size)
-        return SYS_ERR_NULL_POINTER;
     if (path[0] != '/')
         return SYS_ERR_INPUT;
     struct stat st;
@@ -147,10 +112,8 @@ int32_t sal_sys_fileSize_get(const char *path, uint32_t *size)
 
 int32_t sal_sys_sshdPubkey_chk(const char *key)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, key))
         return rc;
-    if (!key)
-        return SYS_ERR_NULL_POINTER;
     std::string_view line(key);
     if (line.empty() || line.size() > kMaxKeyLine)
         return SYS_ERR_INPUT;
@@ -176,10 +139,8 @@ int32_t sal_sys_sshdPubkey_chk(const char *key)
 
 int32_t sal_sys_sshdPubkey_set(const char *key, const char *user)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, key, user))
         return rc;
-    if (!key || !user)
-        return SYS_ERR_NULL_POINTER;
     if (!*user || strlen(user) > kMaxUser)
         return SYS_ERR_INPUT;
     return store_put(STORE_CONFIG, std::string(kSshKeyPrefix) + user, key);
@@ -187,10 +148,8 @@ int32_t sal_sys_sshdPubkey_set(const char *key, const char *user)
 
 int32_t sal_sys_sshdPubkey_del(const char *user)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, user))
         return rc;
-    if (!user)
-        return SYS_ERR_NULL_POINTER;
     const std::string key = std::string(kSshKeyPrefix) + user;
     std::string text;
     int32_t rc = store_lookup(STORE_CONFIG, key, text);
@@ -201,10 +160,8 @@ int32_t sal_sys_sshdPubkey_del(const char *user)
 
 int32_t sal_sys_sshdUserPubkey_chk(const char *user)
 {
-    if (int32_t rc = enter(__func__))
+    if (int32_t rc = sim_enter(__func__, user))
         return rc;
-    if (!user)
-        return SYS_ERR_NULL_POINTER;
     std::string text;
     return store_lookup(STORE_CONFIG, std::string(kSshKeyPrefix) + user, text);
 }

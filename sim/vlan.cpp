@@ -31,7 +31,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +38,7 @@
 
 #include "platform/masks.h"
 #include "platform/sal.h"
+#include "sim/codec.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -96,35 +96,16 @@ bool name_valid(const char *name)
 
 // ---- Text forms of the records ---------------------------------------------
 
-// A whole unsigned number; base 0 reads "0x" as hexadecimal, else decimal.
+// A whole unsigned number up to `max`: hexadecimal digits (base 16),
+// decimal ones (base 10), or either (base 0: "0x" before hexadecimal ones).
 bool parse_uint(std::string_view s, int base, uint64_t max, uint64_t &out)
 {
-    if (base == 0) {
-        bool hex_prefix = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-        if (hex_prefix)
-            s.remove_prefix(2);
-        base = hex_prefix ? 16 : 10;
-    }
-    uint64_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v > max)
-        return false;
-    out = v;
-    return true;
-}
-
-// Splits `s` at "|" into exactly `n` fields, the last taking the rest.
-bool split_fields(std::string_view s, std::string_view *fields, size_t n)
-{
-    for (size_t i = 0; i + 1 < n; i++) {
-        size_t bar = s.find('|');
-        if (bar == std::string_view::npos)
-            return false;
-        fields[i] = s.substr(0, bar);
-        s.remove_prefix(bar + 1);
-    }
-    fields[n - 1] = s;
-    return true;
+    const bool hex_prefix = base == 0 && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    if (hex_prefix)
+        s.remove_prefix(2);
+    if (base == 16 || hex_prefix)
+        return sim::parse_hex(s, max, out);
+    return sim::parse_number(s, out, 0, int64_t(max));
 }
 
 std::string hex(PortBits bits)
@@ -143,7 +124,7 @@ bool decode_vlan(std::string_view text, Vlan &v)
 {
     std::string_view f[4];
     uint64_t member, untagged, forbidden;
-    if (!split_fields(text, f, 4) || !parse_uint(f[0], 16, kAllPorts, member) ||
+    if (!sim::split_fields(text, '|', f, 4) || !parse_uint(f[0], 16, kAllPorts, member) ||
         !parse_uint(f[1], 16, kAllPorts, untagged) || !parse_uint(f[2], 16, kAllPorts, forbidden) ||
         f[3].empty() || f[3].size() > SYS_VLAN_NAME_LEN)
         return false;
@@ -168,46 +149,13 @@ void factory_vlan1(Vlan &v)
 // VLAN lists of the trunk allowed sets: "1-5,7"; "" for none.
 std::string encode_list(const sys_vlanmask_t &mask)
 {
-    std::string out;
-    uint32_t v = SYS_VLAN_MIN;
-    while (v <= SYS_VLAN_MAX) {
-        if (!vlanmask_test(mask, v)) {
-            v++;
-            continue;
-        }
-        uint32_t end = v;
-        while (end + 1 <= SYS_VLAN_MAX && vlanmask_test(mask, end + 1))
-            end++;
-        if (!out.empty())
-            out += ',';
-        out += std::to_string(v);
-        if (end > v)
-            out += '-' + std::to_string(end);
-        v = end + 1;
-    }
-    return out;
+    return sim::ranges_text(SYS_VLAN_MIN, SYS_VLAN_MAX, [&](uint32_t vid) { return vlanmask_test(mask, vid); });
 }
 
 bool decode_list(std::string_view s, sys_vlanmask_t &mask)
 {
     vlanmask_clear(mask);
-    while (!s.empty()) {
-        size_t comma = s.find(',');
-        std::string_view item = s.substr(0, comma);
-        s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
-        size_t dash = item.find('-');
-        uint64_t lo, hi;
-        if (!parse_uint(item.substr(0, dash), 10, SYS_VLAN_MAX, lo))
-            return false;
-        hi = lo;
-        if (dash != std::string_view::npos && !parse_uint(item.substr(dash + 1), 10, SYS_VLAN_MAX, hi))
-            return false;
-        if (lo < SYS_VLAN_MIN || hi < lo)
-            return false;
-        for (uint64_t v = lo; v <= hi; v++)
-            vlanmask_set(mask, uint32_t(v));
-    }
-    return true;
+    return sim::parse_ranges(s, SYS_VLAN_MIN, SYS_VLAN_MAX, [&](uint32_t vid) { vlanmask_set(mask, vid); });
 }
 
 void factory_port(Port &p)
@@ -241,7 +189,7 @@ bool decode_port(std::string_view text, Port &p)
 {
     std::string_view f[7];
     uint64_t mode, pvid, frame, filter, uplink, tpid;
-    if (!split_fields(text, f, 7) || !parse_uint(f[0], 10, SYS_VLAN_MODE_TUNNEL, mode) ||
+    if (!sim::split_fields(text, '|', f, 7) || !parse_uint(f[0], 10, SYS_VLAN_MODE_TUNNEL, mode) ||
         !parse_uint(f[1], 10, SYS_VLAN_MAX, pvid) || pvid < SYS_VLAN_MIN ||
         !parse_uint(f[2], 10, SYS_VLAN_FRAME_UNTAGGED, frame) || !parse_uint(f[3], 10, 1, filter) ||
         !parse_uint(f[4], 10, 1, uplink) || !parse_uint(f[5], 0, 0xffff, tpid) || !tpid_valid(tpid) ||
@@ -350,22 +298,53 @@ void build_sorted(Model &m)
     m.sorted_valid = true;
 }
 
-// Opens the store (so stored failure rules apply), then the failure check
-// and the copy of the tables.
-int32_t enter(const char *function, Model *&m)
+// The entry of every call: the store and the failure check, the copy of the
+// tables, then the pointers the call fills (SYS_ERR_NULL_POINTER).
+template <typename... Pointer>
+int32_t enter(const char *function, Model *&m, const Pointer *...pointers)
 {
-    store_open();
-    if (int32_t rc = sim_fail_check(function))
+    if (int32_t rc = sim_enter(function))
         return rc;
     m = model();
-    return m ? SYS_ERR_OK : SYS_ERR_STORE;
+    if (!m)
+        return SYS_ERR_STORE;
+    return ((pointers != nullptr) && ...) ? SYS_ERR_OK : SYS_ERR_NULL_POINTER;
 }
 
-int32_t enter_port(const char *function, Model *&m, uint32_t port)
+// The same for a call of a VLAN: the pointers, then the VLAN ID.
+template <typename... Pointer>
+int32_t enter_vlan(const char *function, Model *&m, uint32_t vid, const Pointer *...pointers)
+{
+    if (int32_t rc = enter(function, m, pointers...))
+        return rc;
+    return vid_valid(vid) ? SYS_ERR_OK : SYS_ERR_VLAN_ID;
+}
+
+// The same for a call of a static VLAN (else SYS_ERR_ENTRY_NOT_FOUND).
+int32_t enter_static(const char *function, Model *&m, uint32_t vid)
+{
+    if (int32_t rc = enter_vlan(function, m, vid))
+        return rc;
+    return m->vlans[vid].is_static ? SYS_ERR_OK : SYS_ERR_ENTRY_NOT_FOUND;
+}
+
+// The same for a call that names a VLAN: then a valid name (SYS_ERR_STRING).
+int32_t enter_naming(const char *function, Model *&m, uint32_t vid, const char *name)
+{
+    if (int32_t rc = enter_vlan(function, m, vid))
+        return rc;
+    return name_valid(name) ? SYS_ERR_OK : SYS_ERR_STRING;
+}
+
+// The same for a call of a port: the port before the pointers.
+template <typename... Pointer>
+int32_t enter_port(const char *function, Model *&m, uint32_t port, const Pointer *...pointers)
 {
     if (int32_t rc = enter(function, m))
         return rc;
-    return port_valid(port) ? SYS_ERR_OK : SYS_ERR_PORT_ID;
+    if (!port_valid(port))
+        return SYS_ERR_PORT_ID;
+    return ((pointers != nullptr) && ...) ? SYS_ERR_OK : SYS_ERR_NULL_POINTER;
 }
 
 void to_portmask(PortBits bits, sys_logic_portmask_t &mask)
@@ -517,6 +496,78 @@ int32_t create(Model &m, uint32_t vid, const char *name)
     return SYS_ERR_OK;
 }
 
+// The two views of the table: the static VLANs (administered), and the
+// operational ones, static or dynamic.
+enum View { kAdmin, kOper };
+
+bool in_view(const Vlan &v, View view) { return v.is_static || (view == kOper && v.is_dynamic); }
+
+// The VLAN IDs of a view in ascending order.
+const std::vector<uint16_t> &sorted(Model &m, View view)
+{
+    build_sorted(m);
+    return view == kAdmin ? m.admin_sorted : m.oper_sorted;
+}
+
+void fill_entry(const Vlan &v, uint32_t, sys_vlan_adminEntry_t *e) { fill_admin(v, e); }
+void fill_entry(const Vlan &v, uint32_t vid, sys_vlan_operEntry_t *e) { fill_oper(v, vid, e); }
+
+template <typename Entry>
+int32_t view_entry_get(const char *function, View view, uint32_t vid, Entry *entry)
+{
+    Model *m;
+    if (int32_t rc = enter_vlan(function, m, vid, entry))
+        return rc;
+    if (!in_view(m->vlans[vid], view))
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    fill_entry(m->vlans[vid], vid, entry);
+    return SYS_ERR_OK;
+}
+
+int32_t view_exist_get(const char *function, View view, sys_vlanmask_t *mask)
+{
+    Model *m;
+    if (int32_t rc = enter(function, m, mask))
+        return rc;
+    vlanmask_clear(*mask);
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
+        if (in_view(m->vlans[vid], view))
+            vlanmask_set(*mask, vid);
+    return SYS_ERR_OK;
+}
+
+int32_t view_exist_ret(const char *function, View view, uint32_t vid)
+{
+    Model *m;
+    if (enter(function, m) != SYS_ERR_OK || !vid_valid(vid))
+        return 0;
+    return in_view(m->vlans[vid], view) ? 1 : 0;
+}
+
+template <typename Entry>
+int32_t view_sort_get(const char *function, View view, uint32_t index, uint32_t *vid, Entry *entry)
+{
+    Model *m;
+    if (int32_t rc = enter(function, m, vid, entry))
+        return rc;
+    const std::vector<uint16_t> &vids = sorted(*m, view);
+    if (index >= vids.size())
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    *vid = vids[index];
+    fill_entry(m->vlans[*vid], *vid, entry);
+    return SYS_ERR_OK;
+}
+
+// The same for a call of one of a port's VLAN sets: a set kind (forbidden,
+// tagged or untagged; else SYS_ERR_INPUT) after the port and the mask.
+template <typename Mask>
+int32_t enter_port_set(const char *function, Model *&m, uint32_t port, uint32_t kind, Mask *mask)
+{
+    if (int32_t rc = enter_port(function, m, port, mask))
+        return rc;
+    return kind < SYS_VLAN_SET_FORBIDDEN || kind > SYS_VLAN_SET_UNTAGGED ? SYS_ERR_INPUT : SYS_ERR_OK;
+}
+
 } // namespace
 
 // ---- Static VLANs ---------------------------------------------------------
@@ -524,24 +575,16 @@ int32_t create(Model &m, uint32_t vid, const char *name)
 int32_t sal_vlan_adminEntry_create(uint32_t vid, const char *name)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter_naming(__func__, m, vid, name))
         return rc;
-    if (!vid_valid(vid))
-        return SYS_ERR_VLAN_ID;
-    if (!name_valid(name))
-        return SYS_ERR_STRING;
     return create(*m, vid, name);
 }
 
 int32_t sal_vlan_adminEntry_destroy(uint32_t vid)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter_static(__func__, m, vid))
         return rc;
-    if (!vid_valid(vid))
-        return SYS_ERR_VLAN_ID;
-    if (!m->vlans[vid].is_static)
-        return SYS_ERR_ENTRY_NOT_FOUND;
     if (vid == kDefaultVid)
         return SYS_ERR_VLAN_DEFAULT;
     if (vid == m->mgmt)
@@ -568,130 +611,49 @@ int32_t sal_vlan_adminEntry_destroy(uint32_t vid)
 
 int32_t sal_vlan_adminEntry_get(uint32_t vid, sys_vlan_adminEntry_t *entry)
 {
-    Model *m;
-    if (int32_t rc = enter(__func__, m))
-        return rc;
-    if (!entry)
-        return SYS_ERR_NULL_POINTER;
-    if (!vid_valid(vid))
-        return SYS_ERR_VLAN_ID;
-    if (!m->vlans[vid].is_static)
-        return SYS_ERR_ENTRY_NOT_FOUND;
-    fill_admin(m->vlans[vid], entry);
-    return SYS_ERR_OK;
+    return view_entry_get(__func__, kAdmin, vid, entry);
 }
 
-int32_t sal_vlan_adminEntryExist_get(sys_vlanmask_t *mask)
-{
-    Model *m;
-    if (int32_t rc = enter(__func__, m))
-        return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    vlanmask_clear(*mask);
-    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
-        if (m->vlans[vid].is_static)
-            vlanmask_set(*mask, vid);
-    return SYS_ERR_OK;
-}
+int32_t sal_vlan_adminEntryExist_get(sys_vlanmask_t *mask) { return view_exist_get(__func__, kAdmin, mask); }
 
-int32_t sal_vlan_adminEntryExist_ret(uint32_t vid)
-{
-    Model *m;
-    if (enter(__func__, m) != SYS_ERR_OK || !vid_valid(vid))
-        return 0;
-    return m->vlans[vid].is_static ? 1 : 0;
-}
+int32_t sal_vlan_adminEntryExist_ret(uint32_t vid) { return view_exist_ret(__func__, kAdmin, vid); }
 
 uint32_t sal_vlan_adminEntryNum_ret(void)
 {
     Model *m;
     if (enter(__func__, m) != SYS_ERR_OK)
         return 0;
-    build_sorted(*m);
-    return uint32_t(m->admin_sorted.size());
+    return uint32_t(sorted(*m, kAdmin).size());
 }
 
 int32_t sal_vlan_adminEntrySort_get(uint32_t index, uint32_t *vid, sys_vlan_adminEntry_t *entry)
 {
-    Model *m;
-    if (int32_t rc = enter(__func__, m))
-        return rc;
-    if (!vid || !entry)
-        return SYS_ERR_NULL_POINTER;
-    build_sorted(*m);
-    if (index >= m->admin_sorted.size())
-        return SYS_ERR_ENTRY_NOT_FOUND;
-    *vid = m->admin_sorted[index];
-    fill_admin(m->vlans[*vid], entry);
-    return SYS_ERR_OK;
+    return view_sort_get(__func__, kAdmin, index, vid, entry);
 }
 
 // ---- Operational VLANs ------------------------------------------------------
 
 int32_t sal_vlan_operEntry_get(uint32_t vid, sys_vlan_operEntry_t *entry)
 {
-    Model *m;
-    if (int32_t rc = enter(__func__, m))
-        return rc;
-    if (!entry)
-        return SYS_ERR_NULL_POINTER;
-    if (!vid_valid(vid))
-        return SYS_ERR_VLAN_ID;
-    const Vlan &v = m->vlans[vid];
-    if (!v.is_static && !v.is_dynamic)
-        return SYS_ERR_ENTRY_NOT_FOUND;
-    fill_oper(v, vid, entry);
-    return SYS_ERR_OK;
+    return view_entry_get(__func__, kOper, vid, entry);
 }
 
-int32_t sal_vlan_operEntryExist_get(sys_vlanmask_t *mask)
-{
-    Model *m;
-    if (int32_t rc = enter(__func__, m))
-        return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    vlanmask_clear(*mask);
-    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
-        if (m->vlans[vid].is_static || m->vlans[vid].is_dynamic)
-            vlanmask_set(*mask, vid);
-    return SYS_ERR_OK;
-}
+int32_t sal_vlan_operEntryExist_get(sys_vlanmask_t *mask) { return view_exist_get(__func__, kOper, mask); }
 
-int32_t sal_vlan_operEntryExist_ret(uint32_t vid)
-{
-    Model *m;
-    if (enter(__func__, m) != SYS_ERR_OK || !vid_valid(vid))
-        return 0;
-    return m->vlans[vid].is_static || m->vlans[vid].is_dynamic ? 1 : 0;
-}
+int32_t sal_vlan_operEntryExist_ret(uint32_t vid) { return view_exist_ret(__func__, kOper, vid); }
 
 int32_t sal_vlan_operEntryNum_get(uint32_t *count)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter(__func__, m, count))
         return rc;
-    if (!count)
-        return SYS_ERR_NULL_POINTER;
-    build_sorted(*m);
-    *count = uint32_t(m->oper_sorted.size());
+    *count = uint32_t(sorted(*m, kOper).size());
     return SYS_ERR_OK;
 }
 
 int32_t sal_vlan_operEntrySort_get(uint32_t index, uint32_t *vid, sys_vlan_operEntry_t *entry)
 {
-    Model *m;
-    if (int32_t rc = enter(__func__, m))
-        return rc;
-    if (!vid || !entry)
-        return SYS_ERR_NULL_POINTER;
-    build_sorted(*m);
-    if (index >= m->oper_sorted.size())
-        return SYS_ERR_ENTRY_NOT_FOUND;
-    *vid = m->oper_sorted[index];
-    fill_oper(m->vlans[*vid], *vid, entry);
-    return SYS_ERR_OK;
+    return view_sort_get(__func__, kOper, index, vid, entry);
 }
 
 // ---- Names -----------------------------------------------------------------
@@ -699,12 +661,8 @@ int32_t sal_vlan_operEntrySort_get(uint32_t index, uint32_t *vid, sys_vlan_operE
 int32_t sal_vlan_name_get(uint32_t vid, char *name)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter_vlan(__func__, m, vid, name))
         return rc;
-    if (!name)
-        return SYS_ERR_NULL_POINTER;
-    if (!vid_valid(vid))
-        return SYS_ERR_VLAN_ID;
     const Vlan &v = m->vlans[vid];
     if (v.is_static)
         memcpy(name, v.name, SYS_VLAN_NAME_LEN + 1);
@@ -718,12 +676,8 @@ int32_t sal_vlan_name_get(uint32_t vid, char *name)
 int32_t sal_vlan_name_set(uint32_t vid, const char *name)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter_naming(__func__, m, vid, name))
         return rc;
-    if (!vid_valid(vid))
-        return SYS_ERR_VLAN_ID;
-    if (!name_valid(name))
-        return SYS_ERR_STRING;
     if (!m->vlans[vid].is_static)
         return SYS_ERR_ENTRY_NOT_FOUND;
     auto named = names_of(*m).find(name);
@@ -767,10 +721,8 @@ int32_t sal_vlan_nameStr_get(uint32_t vid, const char *prefix, char *name)
 int32_t sal_vlan_vidByName_get(const char *name, uint32_t *vid)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter(__func__, m, name, vid))
         return rc;
-    if (!name || !vid)
-        return SYS_ERR_NULL_POINTER;
     auto named = names_of(*m).find(name);
     if (named == m->names.end())
         return SYS_ERR_ENTRY_NOT_FOUND;
@@ -796,10 +748,8 @@ int32_t sys_util_namestrcpy(char *dst, const char *src)
 int32_t sal_vlan_defaultVid_get(uint32_t *vid)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter(__func__, m, vid))
         return rc;
-    if (!vid)
-        return SYS_ERR_NULL_POINTER;
     *vid = kDefaultVid;
     return SYS_ERR_OK;
 }
@@ -807,10 +757,8 @@ int32_t sal_vlan_defaultVid_get(uint32_t *vid)
 int32_t sal_vlan_mgmtVid_get(uint32_t *vid)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter(__func__, m, vid))
         return rc;
-    if (!vid)
-        return SYS_ERR_NULL_POINTER;
     *vid = m->mgmt;
     return SYS_ERR_OK;
 }
@@ -818,12 +766,8 @@ int32_t sal_vlan_mgmtVid_get(uint32_t *vid)
 int32_t sal_vlan_mgmtVid_set(uint32_t vid)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter_static(__func__, m, vid))
         return rc;
-    if (!vid_valid(vid))
-        return SYS_ERR_VLAN_ID;
-    if (!m->vlans[vid].is_static)
-        return SYS_ERR_ENTRY_NOT_FOUND;
     if (int32_t rc = store_put(STORE_CONFIG, kMgmtKey, std::to_string(vid)))
         return rc;
     m->mgmt = vid;
@@ -836,10 +780,8 @@ int32_t sal_vlan_mgmtVid_set(uint32_t vid)
     int32_t getter(sys_logic_port_t port, uint32_t *value)                         \
     {                                                                              \
         Model *m;                                                                  \
-        if (int32_t rc = enter_port(__func__, m, port))                            \
+        if (int32_t rc = enter_port(__func__, m, port, value))                     \
             return rc;                                                             \
-        if (!value)                                                                \
-            return SYS_ERR_NULL_POINTER;                                           \
         *value = m->ports[port].field;                                             \
         return SYS_ERR_OK;                                                         \
     }                                                                              \
@@ -871,12 +813,8 @@ PORT_FIELD(sal_vlan_portDot1qTunnelTpid_get, sal_vlan_portDot1qTunnelTpid_set, t
 int32_t sal_vlan_portAdminVlanmask_get(sys_logic_port_t port, uint32_t kind, sys_vlanmask_t *mask)
 {
     Model *m;
-    if (int32_t rc = enter_port(__func__, m, port))
+    if (int32_t rc = enter_port_set(__func__, m, port, kind, mask))
         return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    if (kind < SYS_VLAN_SET_FORBIDDEN || kind > SYS_VLAN_SET_UNTAGGED)
-        return SYS_ERR_INPUT;
     vlanmask_clear(*mask);
     PortBits b = bit(port);
     for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++) {
@@ -895,12 +833,8 @@ int32_t sal_vlan_portAdminVlanmask_get(sys_logic_port_t port, uint32_t kind, sys
 int32_t sal_vlan_portAdminVlanmask_add(sys_logic_port_t port, uint32_t kind, const sys_vlanmask_t *mask)
 {
     Model *m;
-    if (int32_t rc = enter_port(__func__, m, port))
+    if (int32_t rc = enter_port_set(__func__, m, port, kind, mask))
         return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    if (kind < SYS_VLAN_SET_FORBIDDEN || kind > SYS_VLAN_SET_UNTAGGED)
-        return SYS_ERR_INPUT;
     std::vector<uint32_t> vids = mask_vids(*mask);
     for (uint32_t vid : vids)
         if (!m->vlans[vid].is_static)
@@ -925,12 +859,8 @@ int32_t sal_vlan_portAdminVlanmask_add(sys_logic_port_t port, uint32_t kind, con
 int32_t sal_vlan_portAdminVlanmask_del(sys_logic_port_t port, uint32_t kind, const sys_vlanmask_t *mask)
 {
     Model *m;
-    if (int32_t rc = enter_port(__func__, m, port))
+    if (int32_t rc = enter_port_set(__func__, m, port, kind, mask))
         return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
-    if (kind < SYS_VLAN_SET_FORBIDDEN || kind > SYS_VLAN_SET_UNTAGGED)
-        return SYS_ERR_INPUT;
     std::vector<uint32_t> vids;
     for (uint32_t vid : mask_vids(*mask))
         if (m->vlans[vid].is_static)
@@ -953,10 +883,8 @@ int32_t sal_vlan_portAdminVlanmask_del(sys_logic_port_t port, uint32_t kind, con
 int32_t sal_vlan_portTrunkAllowedVlan_get(sys_logic_port_t port, sys_vlanmask_t *mask)
 {
     Model *m;
-    if (int32_t rc = enter_port(__func__, m, port))
+    if (int32_t rc = enter_port(__func__, m, port, mask))
         return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
     *mask = m->ports[port].allowed;
     return SYS_ERR_OK;
 }
@@ -964,10 +892,8 @@ int32_t sal_vlan_portTrunkAllowedVlan_get(sys_logic_port_t port, sys_vlanmask_t 
 int32_t sal_vlan_portTrunkAllowedVlan_set(sys_logic_port_t port, const sys_vlanmask_t *mask, uint32_t replace)
 {
     Model *m;
-    if (int32_t rc = enter_port(__func__, m, port))
+    if (int32_t rc = enter_port(__func__, m, port, mask))
         return rc;
-    if (!mask)
-        return SYS_ERR_NULL_POINTER;
     if (replace > 1)
         return SYS_ERR_INPUT;
     return change_port(*m, port, [mask, replace](Port &p) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qos.h"
 #include "platform/settings.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
@@ -175,4 +176,45 @@ TEST_F(Settings, UnusableStoreIsAnErrorNotACrash)
     EXPECT_STREQ(text, "keep");
     ASSERT_EQ(rename(aside.c_str(), dir.c_str()), 0);
     EXPECT_EQ(cfg_Mail_smtpPort_set(26), SYS_ERR_OK) << "the store opens once it is there";
+}
+
+TEST_F(Settings, RowsWithARangeRefuseValuesAndIndexesOutsideIt)
+{
+    struct {
+        const char *what;
+        int32_t (*set)(uint32_t index, uint32_t value);
+        int32_t (*get)(uint32_t index, uint32_t *value);
+        uint32_t count, max, refusal; // refusal: of an index past count
+        uint32_t factory_of_last;     // the default of index count - 1
+    } rows[] = {
+        {"portCos", sal_qos_portCos_set, sal_qos_portCos_get, 36, 7, SYS_ERR_PORT_ID, 0},
+        {"portRemarkDscp", sal_qos_portRemarkDscp_set, sal_qos_portRemarkDscp_get, 36, 1, SYS_ERR_PORT_ID, 0},
+        {"cosQueue", sal_qos_cosQueue_set, sal_qos_cosQueue_get, 8, 7, SYS_ERR_INPUT, 7},
+        {"dscpQueue", sal_qos_dscpQueue_set, sal_qos_dscpQueue_get, 64, 7, SYS_ERR_INPUT, 7},
+        {"queueDscp", sal_qos_queueDscp_set, sal_qos_queueDscp_get, 8, 63, SYS_ERR_INPUT, 56},
+        {"poe priority", cfg_poe_port_priority_set, cfg_poe_port_priority_get, 24, UINT32_MAX,
+         SYS_ERR_OUT_OF_RANGE, 3},
+    };
+    for (const auto &r : rows) {
+        uint32_t v = 12345;
+        EXPECT_EQ(r.get(r.count - 1, &v), SYS_ERR_OK) << r.what;
+        EXPECT_EQ(v, r.factory_of_last) << r.what;
+        EXPECT_EQ(r.set(r.count - 1, r.max), SYS_ERR_OK) << r.what;
+        ASSERT_EQ(r.get(r.count - 1, &v), SYS_ERR_OK) << r.what;
+        EXPECT_EQ(v, r.max) << r.what;
+        if (r.max < UINT32_MAX) {
+            EXPECT_EQ(r.set(0, r.max + 1), SYS_ERR_INPUT) << r.what;
+            ASSERT_EQ(r.get(0, &v), SYS_ERR_OK) << r.what;
+            EXPECT_NE(v, r.max + 1) << r.what << ": a refused value is not stored";
+        }
+        EXPECT_EQ(r.set(r.count, 0), int32_t(r.refusal)) << r.what;
+        EXPECT_EQ(r.get(r.count, &v), int32_t(r.refusal)) << r.what;
+    }
+
+    uint32_t mode = 0;
+    EXPECT_EQ(sal_qos_trustType_get(&mode), SYS_ERR_OK);
+    EXPECT_EQ(mode, uint32_t(SYS_QOS_TRUST_COS));
+    EXPECT_EQ(sal_qos_trustType_set(SYS_QOS_TRUST_COS - 1), SYS_ERR_INPUT) << "below the smallest";
+    EXPECT_EQ(sal_qos_trustType_set(SYS_QOS_TRUST_IPP + 1), SYS_ERR_INPUT);
+    EXPECT_EQ(config_value("qos.trust"), "<absent>");
 }

@@ -1,23 +1,15 @@
-// What the dashboard reads besides the ports themselves (link aggregation is
-// in platform/trunk.h): ports blocked by loop protection, the IP-conflict table. The
-// system identification texts and the PoE settings are rows of
-// platform/settings.def.
+// IP conflict prevention: the binding table of the addresses the switch has
+// seen and the ports where an address is in conflict. The table has as many
+// entries as the IP source guard's (sys_isg_bindingMaxEntryNum_ret()).
 #pragma once
 
-#include "platform/trunk.h"
+#include "platform/isg.h"
 #include "platform/types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// ---- Loop protection -------------------------------------------------------
-// The ports loop protection has blocked (mask cleared first).
-int32_t sal_loop_block_ports_get(sys_logic_portmask_t *mask);
-// Unblocks a port loop protection has blocked (a port not blocked is fine).
-int32_t sal_loop_ports_unlock_set(uint32_t port);
-
-// ---- IP conflict prevention ------------------------------------------------
 // One entry of the binding table.
 typedef struct sys_icp_bind_entry_s {
     uint8_t mac[6];
@@ -32,8 +24,6 @@ typedef struct sys_icp_bind_entry_s {
 } sys_icp_bind_entry_t;
 enum { SYS_ICP_KIND_HIDDEN = 4 };
 
-// The size of the binding table.
-uint32_t sys_isg_bindingMaxEntryNum_ret(void);
 // Entry `index` (0 to the size - 1); an unused entry is all zero.
 int32_t sal_icp_bind_entry_get(uint32_t index, sys_icp_bind_entry_t *entry);
 // The ports where `ip` is in conflict; ip 0: the ports of every conflict.

@@ -1,0 +1,29 @@
+// The product's own configuration: values the web management ships with,
+// not settings of the switch. Each has a built-in value; a file of the unit,
+// /etc/webmgmt/<name> (read through unit_path()), holding another value
+// replaces it (one final newline is not part of the value).
+//
+//   PRODUCT_FACTORY_PASSWORD  the password of the factory account "admin"
+//                             ("tkbxv")
+//   PRODUCT_STATUS_SCRIPTS    the scripts "jsonstatus" may run to rebuild the
+//                             status files, comma separated
+//                             ("/sbin/status_system_interface.sh,
+//                             /sbin/network_interface.sh", without the blank)
+#pragma once
+
+#include <stddef.h>
+
+#include "platform/types.h"
+
+#define PRODUCT_FACTORY_PASSWORD "sys.factoryAdminPassword"
+#define PRODUCT_STATUS_SCRIPTS "sys.statusScripts"
+
+// True for the name of a value of the product's configuration.
+bool product_conf_known(const char *name);
+// The value of `name` in `buf`, zero-terminated and cut to `size` bytes:
+// SYS_ERR_OK, SYS_ERR_ENTRY_NOT_FOUND for a name that is not one of them,
+// SYS_ERR_FILE when the unit's file is there but cannot be read.
+int32_t product_conf_get(const char *name, char *buf, size_t size);
+// Makes `value` the value of `name` in the unit's file (a device ships its
+// /etc with its firmware: the simulated unit's tool writes it).
+int32_t product_conf_set(const char *name, const char *value);
