@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,18 +26,24 @@ std::vector<std::string> repeated(const std::vector<std::string> &names)
     return out;
 }
 
-// Every "constexpr page_op NAME[] = {...};" of a page file: the table's name
-// and the operation names of its rows, in order.
+// Every "page_op NAME[] = {...};" of a page file: the table's name and the
+// operation names of its rows (the first string of each "{"), in order.
 std::map<std::string, std::vector<std::string>> op_tables(const std::string &source)
 {
-    static const std::regex table(R"(page_op\s+(\w+)\s*\[\]\s*=\s*\{([^;]*)\};)");
-    static const std::regex row(R"(\{\s*"([^"]*)\")");
     std::map<std::string, std::vector<std::string>> out;
-    for (std::sregex_iterator t(source.begin(), source.end(), table), end; t != end; ++t) {
-        const std::string rows = (*t)[2];
-        std::vector<std::string> &names = out[(*t)[1]];
-        for (std::sregex_iterator r(rows.begin(), rows.end(), row); r != end; ++r)
-            names.push_back((*r)[1]);
+    const std::string marker = "page_op ";
+    for (size_t at = source.find(marker); at != std::string::npos; at = source.find(marker, at + 1)) {
+        const size_t name = at + marker.size();
+        const size_t bracket = source.find("[] = {", name);
+        const size_t end = source.find("};", name);
+        if (bracket == std::string::npos || end == std::string::npos || bracket > end ||
+            source.find_first_of(" \n;(", name) < bracket)
+            continue; // a declaration or a parameter, not a table
+        std::vector<std::string> &names = out[source.substr(name, bracket - name)];
+        for (size_t row = source.find("{\"", bracket + 6); row < end; row = source.find("{\"", row + 1)) {
+            const size_t close = source.find('"', row + 2);
+            names.push_back(source.substr(row + 2, close - row - 2));
+        }
     }
     return out;
 }
