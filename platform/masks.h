@@ -42,6 +42,19 @@ inline void vlanmask_set(sys_vlanmask_t &m, uint32_t vid)
     if (vid < SYS_VLAN_NUM)
         m.bits[vid / 32] |= 1u << (vid % 32);
 }
+// Sets VLANs first to last (those below SYS_VLAN_NUM), a word at a time.
+inline void vlanmask_set_range(sys_vlanmask_t &m, uint32_t first, uint32_t last)
+{
+    if (last >= SYS_VLAN_NUM)
+        last = SYS_VLAN_NUM - 1;
+    while (first <= last) {
+        const uint32_t bit = first % 32;
+        const uint32_t count = last - first + 1 < 32 - bit ? last - first + 1 : 32 - bit;
+        const uint32_t bits = count == 32 ? ~0u : ((1u << count) - 1u) << bit;
+        m.bits[first / 32] |= bits;
+        first += count;
+    }
+}
 inline bool vlanmask_test(const sys_vlanmask_t &m, uint32_t vid)
 {
     return vid < SYS_VLAN_NUM && (m.bits[vid / 32] >> (vid % 32)) & 1u;

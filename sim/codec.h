@@ -115,8 +115,9 @@ std::string numbers_text(const T *values, size_t count, char sep)
     return text;
 }
 
-// Lists of numbers and ascending ranges within [lo, hi], "1-5,7": each number
-// given to add(); an empty text has none. Printed with the runs of two or more
+// Lists of numbers and ascending ranges within [lo, hi], "1-5,7": each item
+// given to add(first, last) (a number as first == last), so that a long range
+// costs one call; an empty text has none. Printed with the runs of two or more
 // as ranges, in ascending order, from a test of membership.
 template <typename Add>
 bool parse_ranges(std::string_view text, uint32_t lo, uint32_t hi, Add add)
@@ -129,8 +130,7 @@ bool parse_ranges(std::string_view text, uint32_t lo, uint32_t hi, Add add)
         last = first;
         if (dash != std::string_view::npos && !parse_number(item.substr(dash + 1), last, first, hi))
             return false;
-        for (uint32_t n = first; n <= last; n++)
-            add(n);
+        add(first, last);
         return true;
     });
 }

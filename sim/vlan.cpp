@@ -155,7 +155,8 @@ std::string encode_list(const sys_vlanmask_t &mask)
 bool decode_list(std::string_view s, sys_vlanmask_t &mask)
 {
     vlanmask_clear(mask);
-    return sim::parse_ranges(s, SYS_VLAN_MIN, SYS_VLAN_MAX, [&](uint32_t vid) { vlanmask_set(mask, vid); });
+    return sim::parse_ranges(s, SYS_VLAN_MIN, SYS_VLAN_MAX,
+                             [&](uint32_t first, uint32_t last) { vlanmask_set_range(mask, first, last); });
 }
 
 void factory_port(Port &p)

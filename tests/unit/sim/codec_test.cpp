@@ -1,6 +1,8 @@
 // The codec of the numbers and lists the simulated unit keeps as text.
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/masks.h"
@@ -124,7 +126,10 @@ TEST(Codec, ListsFieldsAndRanges)
     };
     for (const auto &c : ranges) {
         std::vector<bool> in(4096, false);
-        EXPECT_EQ(sim::parse_ranges(c.text, 1, 4094, [&](uint32_t n) { in[n] = true; }), c.ok) << c.text;
+        EXPECT_EQ(sim::parse_ranges(c.text, 1, 4094, [&](uint32_t first, uint32_t last) {
+            for (uint32_t n = first; n <= last; n++)
+                in[n] = true;
+        }), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(sim::ranges_text(1, 4094, [&](uint32_t n) { return bool(in[n]); }), c.printed) << c.text;
         }
@@ -184,6 +189,28 @@ TEST_F(StoredValues, NumbersWithADefaultAndCounters)
     ASSERT_EQ(sim::count_up(STORE_STATE, "x.count"), SYS_ERR_OK);
     ASSERT_TRUE(store_get(STORE_STATE, "x.count", count));
     EXPECT_EQ(count, "1") << "an unreadable count starts again";
+}
+
+} // namespace
+
+namespace {
+
+// A range set a word at a time holds exactly the VLANs set one by one.
+TEST(VlanMask, RangeSetsExactlyItsVlans)
+{
+    const std::pair<uint32_t, uint32_t> ranges[] = {{1, 1},     {1, 4094}, {31, 32}, {32, 63}, {0, 31},
+                                                    {33, 62},   {5, 4},    {4090, 5000}, {4095, 4095}};
+    for (const auto &[first, last] : ranges) {
+        sys_vlanmask_t fast, slow;
+        vlanmask_clear(fast);
+        vlanmask_clear(slow);
+        vlanmask_set(fast, 7); // what was set stays
+        vlanmask_set(slow, 7);
+        vlanmask_set_range(fast, first, last);
+        for (uint32_t vid = first; vid <= last && vid < SYS_VLAN_NUM; vid++)
+            vlanmask_set(slow, vid);
+        EXPECT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << first << "-" << last;
+    }
 }
 
 } // namespace
