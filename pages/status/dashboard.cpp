@@ -346,13 +346,19 @@ struct poe_form {
 };
 
 // The controller takes enable 0 or 1, priority 1 to 3 and a power limit
-// within the switch's budget.
-bool poe_form_valid(const poe_form &f)
+// within the switch's budget, as the stored settings do: the title of the
+// setting whose value is out of range (as the page names its calls), or
+// nullptr.
+const char *poe_form_refusal(const poe_form &f)
 {
     const int32_t budget = fds_sys_get_power_budget();
-    return (!f.has_enable || f.enable <= 1) &&
-           (!f.has_priority || (f.priority >= kPoePriorityMin && f.priority <= kPoePriorityMax)) &&
-           (!f.has_limit || (budget >= 0 && f.limit <= uint32_t(budget)));
+    if (f.has_enable && f.enable > 1)
+        return "poe_port_enable_set";
+    if (f.has_priority && (f.priority < kPoePriorityMin || f.priority > kPoePriorityMax))
+        return "poe_port_priority_set";
+    if (f.has_limit && (budget < 0 || f.limit > uint32_t(budget)))
+        return "poe_port_power_limit_set";
+    return nullptr;
 }
 
 // Stores the given PoE values of a PoE port and hands the port's settings to
@@ -408,8 +414,9 @@ int portsetting_set(json_t *, json_t *msgs)
     poe_form pf = {form_value("poeEnable") != nullptr, form_value("poePriority") != nullptr,
                    form_value("poePowerLimit") != nullptr, form_ul("poeEnable"), form_ul("poePriority"),
                    form_ul("poePowerLimit")};
-    if (poe && !poe_form_valid(pf))
-        return STATUS_FAILED;
+    // Checked before the first change, with the refusal of the setting.
+    if (const char *title = poe ? poe_form_refusal(pf) : nullptr)
+        return fail_error(msgs, title, SYS_ERR_INPUT);
 
     if (int32_t rc = sal_port_descp_set(port, desc))
         return fail_error(msgs, "port_descp_set", rc);

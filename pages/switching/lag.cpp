@@ -321,10 +321,12 @@ int lacp_set(json_t *, json_t *msgs)
 {
     const uint32_t enable = form_ul("enable", 1);
     const uint32_t priority = form_ul("priority", kDefaultSystemPriority);
-    // Both values checked first: a refused priority must not leave the
-    // enable changed.
-    if (enable > kMaxLacpEnable || priority > kMaxPriority)
-        return STATUS_BAD_VALUE;
+    // Both values checked first, so that a refused priority does not leave
+    // the enable changed; the refusal is the one the library gives.
+    if (enable > kMaxLacpEnable)
+        return fail_error(msgs, "lacp_enable_set", SYS_ERR_INPUT);
+    if (priority > kMaxPriority)
+        return fail_error(msgs, "lacp_systemPriority_set", SYS_ERR_INPUT);
     if (int32_t rc = sal_lacp_enable_set(enable))
         return fail_error(msgs, "lacp_enable_set", rc);
     if (int32_t rc = sal_lacp_systemPriority_set(priority))
@@ -360,13 +362,16 @@ int lacp_port_set(json_t *, json_t *msgs)
         return STATUS_FAILED;
     const uint32_t priority = form_ul("priority") & kMaxPriority;
     const uint32_t timeout = form_ul("timeout");
-    // Checked first: a refused timeout must not leave ports half changed.
-    if (timeout > kMaxTimeout)
-        return STATUS_BAD_VALUE;
-    const uint32_t physical = physical_port_count();
-    for (uint32_t port : mask_ports(ports)) {
-        if (port >= physical)
-            continue;
+    std::vector<uint32_t> physical_ports;
+    for (uint32_t port : mask_ports(ports))
+        if (port < physical_port_count())
+            physical_ports.push_back(port);
+    // Checked first, so that a refused timeout does not leave ports half
+    // changed; the refusal is the one the library gives its first port.
+    // kept: the browser expects the priority's title for the timeout too
+    if (timeout > kMaxTimeout && !physical_ports.empty())
+        return fail_error(msgs, "lacp_portPriority_set", SYS_ERR_INPUT);
+    for (uint32_t port : physical_ports) {
         if (int32_t rc = sal_lacp_portPriority_set(port, priority))
             return fail_error(msgs, "lacp_portPriority_set", rc);
         // kept: the browser expects the priority's title for the timeout too

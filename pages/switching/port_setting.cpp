@@ -43,10 +43,11 @@ struct port_change {
     int32_t media10g = kMediaNone;
 };
 
-// "speed" (absent: code 0) and "duplex" into the change.
+// "speed" and "duplex" into the change; without "speed" the speed arguments
+// stay (0, 0), as for a code the table does not hold.
 void read_speed_duplex(port_change &c)
 {
-    c.speed = speed_of_form(form_ul("speed"));
+    c.speed = speed_of_form(form_ul("speed", UINT32_MAX));
     if (const char *v = form_value("duplex")) {
         uint32_t duplex = sys_util_str2ul_ret(v);
         c.autoDuplex = duplex == 0;

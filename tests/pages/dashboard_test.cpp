@@ -221,15 +221,22 @@ TEST_F(DashboardTest, PortChecks)
 
 TEST_F(DashboardTest, PoeSettingsReachTheController)
 {
+    const std::string ok = empty_envelope(0);
+    // A value out of range is refused before any change, as its setting
+    // refuses it.
+    auto refused = [](const std::string &title) { return with_message("error|" + title + "|Invalid input", 3); };
     struct {
-        const char *mode, *enable, *priority, *limit, *status, *log;
+        const char *mode, *enable, *priority, *limit;
+        std::string reply;
+        const char *log;
     } cases[] = {
-        {"1", "0", "2", "15", "0", "/usr/sbin/quelpoe\t3\t2\t0\t2\n/usr/sbin/jobsd\n"},
-        {"2", "1", nullptr, "20", "0", "/usr/sbin/quelpoe\t3\t2\t1\t2\t20\n/usr/sbin/jobsd\n"},
-        {"0", "1", "1", "10", "0", ""},
-        {"1", "2", nullptr, nullptr, "-1", ""},
-        {"1", nullptr, "4", nullptr, "-1", ""},
-        {"2", nullptr, nullptr, "371", "-1", ""},
+        {"1", "0", "2", "15", ok, "/usr/sbin/quelpoe\t3\t2\t0\t2\n/usr/sbin/jobsd\n"},
+        {"2", "1", nullptr, "20", ok, "/usr/sbin/quelpoe\t3\t2\t1\t2\t20\n/usr/sbin/jobsd\n"},
+        {"0", "1", "1", "10", ok, ""},
+        {"1", "2", nullptr, nullptr, refused("poe_port_enable_set"), ""},
+        {"1", nullptr, "4", nullptr, refused("poe_port_priority_set"), ""},
+        {"1", "1", "0", nullptr, refused("poe_port_priority_set"), ""},
+        {"2", nullptr, nullptr, "371", refused("poe_port_power_limit_set"), ""},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(unit.switchsim("set", {"poe.mode", c.mode}), 0);
@@ -241,7 +248,7 @@ TEST_F(DashboardTest, PoeSettingsReachTheController)
             form.push_back({"poePriority", c.priority});
         if (c.limit)
             form.push_back({"poePowerLimit", c.limit});
-        EXPECT_EQ(send("dashboard_portsetting", "set", form).body, empty_envelope(std::stoi(c.status))) << c.mode;
+        EXPECT_EQ(send("dashboard_portsetting", "set", form).body, c.reply) << c.mode;
         // The job daemon starts in the background: its line may come late.
         std::string log = poe_tools();
         for (int i = 0; i < 500 && *c.log && log.find("jobsd") == std::string::npos; ++i) {

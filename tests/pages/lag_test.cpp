@@ -21,6 +21,8 @@ std::string names(const char *prefix, int count)
 }
 const std::string PHYSICAL = names("GE", 28);
 const std::string GROUPS = names("LAG", 8);
+// The library's text of its input error (SYS_ERR_INPUT, code 3).
+const std::string INPUT_ERROR = "Invalid input";
 
 // One group of "switch_lan_lag_management".
 struct group_row {
@@ -347,8 +349,10 @@ TEST_F(LagPages, LacpSettings)
         const char *enable, *priority; // afterwards
     } cases[] = {
         {{{"enable", "0"}, {"priority", "100"}}, "", empty_envelope(0), "0", "100"},
-        {{{"enable", "1"}, {"priority", "70000"}}, "", empty_envelope(-2), "0", "100"},
-        {{{"enable", "2"}}, "", empty_envelope(-2), "0", "100"},
+        // Refused before any change, with the library's refusal.
+        {{{"enable", "1"}, {"priority", "70000"}}, "", with_message("error|lacp_systemPriority_set|" + INPUT_ERROR, 3),
+         "0", "100"},
+        {{{"enable", "2"}}, "", with_message("error|lacp_enable_set|" + INPUT_ERROR, 3), "0", "100"},
         {{}, "", empty_envelope(0), "1", "32768"},
         {{{"enable", "0"}, {"priority", "7"}}, "sal_lacp_systemPriority_set:1:1",
          with_message("error|lacp_systemPriority_set|General failure", 1), "0", "32768"},
@@ -386,9 +390,14 @@ TEST_F(LagPages, LacpPortSettings)
     EXPECT_NE(port_list().find(row(1, "32768", "0") + ", " + row(2, "1", "1") + ", " + row(3, "1", "1") + ", " +
                                row(4, "32768", "0")),
               std::string::npos);
-    // A timeout out of range changes no port.
+    // A timeout out of range changes no port and answers the library's
+    // refusal; with no physical port in the set nothing is refused.
     EXPECT_EQ(send("switch_lan_lacp_port_setting", "set", {{"ports", "GE5"}, {"priority", "9"}, {"timeout", "2"}}).body,
-              empty_envelope(-2));
+              with_message("error|lacp_portPriority_set|" + INPUT_ERROR, 3));
+    EXPECT_EQ(saves(), "1\n");
+    EXPECT_EQ(send("switch_lan_lacp_port_setting", "set", {{"ports", "LAG1"}, {"priority", "9"}, {"timeout", "2"}}).body,
+              empty_envelope(0));
+    EXPECT_EQ(saves(), "2\n");
     // The first failure ends the change; the ports before it stay changed.
     EXPECT_EQ(send("switch_lan_lacp_port_setting", "set", {{"ports", "GE5-GE6"}, {"priority", "9"}},
                    {.fail = "sal_lacp_portTimeout_set:2:1"})
@@ -397,7 +406,7 @@ TEST_F(LagPages, LacpPortSettings)
     EXPECT_NE(port_list().find(row(5, "9", "0") + ", " + row(6, "9", "0") + ", " + row(7, "32768", "0")),
               std::string::npos);
     EXPECT_EQ(config("lacp.port.5.timeout"), "<absent>");
-    EXPECT_EQ(saves(), "1\n");
+    EXPECT_EQ(saves(), "2\n");
     EXPECT_EQ(send("switch_lan_lacp_port_setting", "get", {}, {.fail = "sal_lacp_portTimeout_get:3:1"}).body,
               with_message("error|lacp_portTimeout_get|General failure", 1, "{" + PHYSICAL + "}"));
 }

@@ -252,6 +252,19 @@ TEST_F(PortSettingTest, SetGoesOnPastAFailingPort)
     EXPECT_EQ(saves(), "1\n");
 }
 
+// Without "speed" the speed arguments are those of no code, (0, 0), for one
+// port and for a set alike.
+TEST_F(PortSettingTest, MissingSpeedPassesNoCode)
+{
+    for (const std::string op : {"edit", "set"}) {
+        unit.switchsim("factory");
+        EXPECT_EQ(body({{"operation", op}, {op == "edit" ? "port" : "ports", "GE2"}, {"state", "1"}}),
+                  empty_envelope(0))
+            << op;
+        EXPECT_EQ(config("port.1.speed"), "0 0") << op;
+    }
+}
+
 TEST_F(PortSettingTest, SetOtherCases)
 {
     const struct {
