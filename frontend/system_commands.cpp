@@ -413,8 +413,9 @@ int getSyslogFile()
     return 0;
 }
 
-// Pings a host and leaves the transcript in "/tmp/ping_<host>.txt", where
-// the page reads it through commandTable.
+// Pings a host and leaves the transcript (standard output and standard
+// error, as they came) in "/tmp/ping_<host>.txt", where the page reads it
+// through commandTable.
 int pingtrace()
 {
     if (!require_level(LEVEL_OPERATOR, check_authUser))
@@ -440,6 +441,7 @@ int pingtrace()
     std::string transcript;
     run_options opts;
     opts.output = &transcript;
+    opts.merge_stderr = true; // the page shows the program's complaints too
     int rc = run_program({ipv6 ? "/bin/ping6" : "/bin/ping", "-c", count, "-i", interval, host}, opts);
     bool written = write(fd, transcript.data(), transcript.size()) == (ssize_t)transcript.size();
     written = close(fd) == 0 && written;

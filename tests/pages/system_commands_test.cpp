@@ -249,7 +249,8 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
 
 TEST_F(SystemCommandsTest, PingTrace)
 {
-    const char *body = "printf '%s %s\\n' \"$NAME\" \"$*\"\ncase $5 in 192.0.2.*) exit 1 ;; esac";
+    const char *body = "printf '%s %s\\n' \"$NAME\" \"$*\"\n"
+                       "case $5 in 192.0.2.*) exit 1 ;; *.invalid) echo \"ping: bad address '$5'\" >&2; exit 1 ;; esac";
     tool("/bin/ping", std::string("NAME=ping\n") + body);
     tool("/bin/ping6", std::string("NAME=ping6\n") + body);
     const std::string long_name = std::string(250, 'a') + ".com";
@@ -262,6 +263,9 @@ TEST_F(SystemCommandsTest, PingTrace)
         {"ipv6", "fe80::1", "1000", "10", 0, "ping6 -c 1000 -i 10 fe80::1\n"},
         {"ipv4", "switch-2.example", "1", "1", 0, "ping -c 1 -i 1 switch-2.example\n"},
         {"ipv4", "192.0.2.7", "1", "1", -1, "ping -c 1 -i 1 192.0.2.7\n"},
+        // What the program writes to standard error is in the file too.
+        {"ipv4", "nowhere.invalid", "1", "1", -1,
+         "ping -c 1 -i 1 nowhere.invalid\nping: bad address 'nowhere.invalid'\n"},
         // Any other type: the IPv4 program, the IPv6 address family.
         {"", "::1", "1", "1", 0, "ping -c 1 -i 1 ::1\n"},
         {"ipv4", "::1", "1", "1", -1, nullptr},
@@ -295,7 +299,8 @@ TEST_F(SystemCommandsTest, PingTrace)
     // Besides the hardware monitor's status file of every unit.
     EXPECT_EQ(list_dir(unit.path("/tmp")),
               (std::vector<std::string>{"monitor_status.json", "ping_192.0.2.7.txt", "ping_192.168.1.1.txt",
-                                        "ping_::1.txt", "ping_fe80::1.txt", "ping_switch-2.example.txt"}));
+                                        "ping_::1.txt", "ping_fe80::1.txt", "ping_nowhere.invalid.txt",
+                                        "ping_switch-2.example.txt"}));
 
     // The result file is never written through a link.
     unit.write_file("/data/keep", "kept");
