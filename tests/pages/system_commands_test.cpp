@@ -325,6 +325,9 @@ TEST_F(SystemCommandsTest, CommandTableRefusals)
         {"-1", nullptr, "Invalid command : -1"},
         {"2", "x;id", "Invalid command: /sbin/logread | tacx;id"},
         {"3", "x", "Invalid command: /bin/show_routingx"}, // takes no operand
+        {"11", "-a", "Invalid command: arp -d-a"},
+        {"11", " 10.0.0.9 -a", "Invalid command: arp -d 10.0.0.9 -a"},
+        {"11", "10.0.0.9;id", "Invalid command: arp -d10.0.0.9;id"},
         {"15", "x /var/session.json", "Invalid command: cat /tmp/x /var/session.json"},
         {"15", "../var/session.json", "Invalid command: cat /tmp/../var/session.json"},
         {"15", "sub/file", "Invalid command: cat /tmp/sub/file"},
@@ -361,6 +364,7 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     unit.write_file("/var/cvm/log.json", "[1]");
     tool("/tmp/obj_de_ref/show", "echo shown \"$@\"");
     tool("/etc/init.d/fail_ban", "printf '%s|' \"$@\"; echo");
+    tool("/usr/sbin/arp", "printf '%s|' \"$@\"; echo");
     tool("/bin/cat", "exec /bin/cat \"$@\"");
     tool("/sbin/logread", "printf 'first\\nsecond\\n'");
     ASSERT_EQ(symlink(unit.path("/data/upgrade/fw_ver").c_str(), unit.path("/tmp/link.txt").c_str()), 0);
@@ -379,6 +383,10 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
         {"34", "missing", ""},
         {"84", "10.0.0.9", "delete|10.0.0.9|"},
         {"84", nullptr, "delete|"},
+        // "arp -d" waits for the address: one argument of its own.
+        {"11", "10.0.0.9", "-d|10.0.0.9|"},
+        {"11", " 10.0.0.9", "-d|10.0.0.9|"},
+        {"11", nullptr, "-d|"},
         // The constant lines run the unit's tools in the unit's folder.
         {"49", nullptr, "1.0.0.1"},
         // Every program of a line must be one of the unit's tools.
