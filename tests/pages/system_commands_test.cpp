@@ -77,23 +77,34 @@ TEST_F(SystemCommandsTest, ModelFromTheVersionFile)
         const char *version; // nullptr: no file
         const char *model;
         std::string leds;
+        const char *stored; // the model file json_leds_status leaves
     } cases[] = {
-        {"SWS-2804P\n1.0.0.1\n", "24-Port Gigabit PoE+ Managed Switch with 4 10G SFP+", switch_leds},
-        {"SWS-1204X", "12-Port 10G Managed Switch with 4 10G SFP+", switch_leds},
-        {"SWS-2804P \n", "Unknow Model", switch_leds},
-        {"sws-2804p\n", "Unknow Model", switch_leds},
-        {"1.0.0.1", "Unknow Model", switch_leds},
-        {nullptr, "Unknow Model", std::string(JSON) + envelope(-1)},
+        {"SWS-2804P\n1.0.0.1\n", "24-Port Gigabit PoE+ Managed Switch with 4 10G SFP+", switch_leds, "SWS-2804P\n"},
+        {"SWS-1204X", "12-Port 10G Managed Switch with 4 10G SFP+", switch_leds, "SWS-1204X"},
+        {"SWS-2804P \n", "Unknow Model", switch_leds, "SWS-2804P \n"},
+        {"sws-2804p\n", "Unknow Model", switch_leds, "sws-2804p\n"},
+        {"1.0.0.1", "Unknow Model", switch_leds, "1.0.0.1"},
+        {nullptr, "Unknow Model", std::string(JSON) + envelope(-1), ""},
     };
     for (const auto &c : cases) {
         remove("/etc/version");
         if (c.version)
             unit.write_file("/etc/version", c.version);
+        // Made afresh, not appended to.
+        unit.write_file("/tmp/model_storage", "stale\n");
         const std::string name = c.version ? c.version : "(none)";
         EXPECT_EQ(send({{"action", "get_ui_model"}}).raw, std::string(HTML) + c.model) << name;
         EXPECT_EQ(send({{"action", "json_leds_status"}}).raw, c.leds) << name;
+        EXPECT_EQ(unit.read_file("/tmp/model_storage"), c.stored) << name;
     }
-    EXPECT_FALSE(unit.exists("/tmp/model_storage"));
+    // A link in its place is replaced, not written through.
+    remove("/tmp/model_storage");
+    unit.write_file("/etc/version", "SWS-2804P\n");
+    unit.write_file("/data/keep", "kept");
+    ASSERT_EQ(symlink(unit.path("/data/keep").c_str(), unit.path("/tmp/model_storage").c_str()), 0);
+    EXPECT_EQ(send({{"action", "json_leds_status"}}).raw, switch_leds);
+    EXPECT_EQ(unit.read_file("/data/keep"), "kept");
+    EXPECT_EQ(unit.read_file("/tmp/model_storage"), "SWS-2804P\n");
 }
 
 TEST_F(SystemCommandsTest, InterfaceStatusFile)
