@@ -38,6 +38,7 @@ enum entry_kind {
     TMP_TAC,      // ... its lines last to first
     TMP_PROGRAM,  // the operand names a program of the line's folder
     PROGRAM_ARG,  // the line's words, the operand joined to the last one
+    OPERAND_ARG,  // the line's words, the operand one more argument
     OUI_GREP,     // the lines of the line's file that match the operand, any case
 };
 
@@ -59,7 +60,7 @@ constexpr command_entry cmdTable[] = {
     {"iptstate -1 -t -p -o", CONSTANT},
     {"/etc/dataflow_chart", CONSTANT},
     {"/sbin/flush_arp", CONSTANT}, // 10
-    {"arp -d", CONSTANT},
+    {"arp -d", OPERAND_ARG},
     {"/etc/mailtest.sh", CONSTANT},
     {"/sbin/lighttp_gencrt.sh updateDate", CONSTANT},
     {"date1.sh", CONSTANT},
@@ -371,6 +372,12 @@ std::string run_constant(const char *line)
     return text;
 }
 
+std::vector<std::string> with_operand(std::vector<std::string> words, const char *operand)
+{
+    words.emplace_back(operand);
+    return words;
+}
+
 // What the entry writes; `operand` is nullptr when there is none.
 std::string run_entry(const command_entry &entry, const char *operand)
 {
@@ -395,6 +402,10 @@ std::string run_entry(const command_entry &entry, const char *operand)
         if (operand && read_regular_file(unit_path(words[1]), text))
             return trimmed(matching_lines(text, operand));
         return {};
+    case OPERAND_ARG:
+        if (!operand)
+            return run_constant(entry.line);
+        return run_words(with_operand(words, operand));
     case TMP_PROGRAM:
         if (!operand)
             return {};
@@ -429,11 +440,16 @@ int commandTable()
         return generic_response_status(nullptr, STATUS_NO_REFERER), 0;
     }
     const command_entry &entry = cmdTable[number];
-    const char *operand = form_value("parameter");
+    const char *parameter = form_value("parameter");
+    const char *operand = parameter;
+    // The blanks between the line and an operand that is a word of its own
+    // are the shell's separator on the device.
+    if (operand && entry.kind == OPERAND_ARG)
+        operand += std::strspn(operand, " ");
     if (operand && !*operand)
         operand = nullptr; // appends nothing
     if (operand && !operand_ok(entry, operand)) {
-        log_info(std::string("Invalid command: ") + entry.line + log_safe(operand));
+        log_info(std::string("Invalid command: ") + entry.line + log_safe(parameter));
         return generic_response_status(nullptr, STATUS_NO_REFERER), 0;
     }
     const std::string out = run_entry(entry, operand);

@@ -125,8 +125,11 @@ int run_program(std::span<const char *const> argv, const run_options &opts)
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     else
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (opts.output)
+    if (opts.output) {
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        if (opts.merge_stderr)
+            posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+    }
     if (opts.cwd)
         posix_spawn_file_actions_addchdir_np(&fa, opts.cwd);
     std::fflush(nullptr);

@@ -9,13 +9,15 @@
 struct run_options {
     const std::string *input = nullptr; // standard input (at most 64 KiB); /dev/null when unset
     std::string *output = nullptr; // captures standard output when set
+    bool merge_stderr = false;     // with output: standard error goes into the same capture
     size_t output_cap = 16u << 20; // output beyond this is read and dropped
     int timeout_s = 0;             // 0: wait as long as it takes
     const char *cwd = nullptr;     // working directory (a real path); unset: this process's
 };
 
 // Runs argv[0] with the arguments argv[1..] (standard input from
-// opts.input or /dev/null, standard error inherited) and waits for it. Returns its exit status, 128 +
+// opts.input or /dev/null, standard error inherited unless
+// opts.merge_stderr joins it to the captured output) and waits for it. Returns its exit status, 128 +
 // the signal number when a signal ended it (a timeout kills it with SIGKILL),
 // or -1 when it could not be started. A program path under /bin, /sbin,
 // /usr/bin or /usr/sbin, or a bare name, is looked up in the unit's root

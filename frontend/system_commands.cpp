@@ -32,6 +32,8 @@ namespace {
 constexpr char LANG_DIR[] = "/www/langs/";
 constexpr char VERSION_FILE[] = "/etc/version";
 constexpr char UNKNOWN_MODEL[] = "Unknow Model";
+// The first line of the version file as json_leds_status leaves it.
+constexpr char MODEL_STORAGE[] = "/tmp/model_storage";
 
 // The model identifiers of the product family (first line of /etc/version)
 // and the names the interface shows for them.
@@ -86,6 +88,24 @@ bool model_identifier(std::string &out)
     if (std::isspace((unsigned char)out.back()))
         out.pop_back();
     return true;
+}
+
+// "rm -rf /tmp/model_storage" and "cat /etc/version | head -1 >>
+// /tmp/model_storage": the file made afresh with the version file's first
+// line, line end kept (empty without a version file); never written through
+// a link.
+void store_model_line()
+{
+    const std::string storage = unit_path(MODEL_STORAGE);
+    remove_tree(storage);
+    std::string line;
+    if (!read_first_line(unit_path(VERSION_FILE).c_str(), 4095, line))
+        line.clear();
+    int fd = open(storage.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    (void)!write(fd, line.data(), line.size());
+    close(fd);
 }
 
 bool all_digits(const char *text, size_t min, size_t max)
@@ -277,10 +297,12 @@ int system_support_stacking()
 }
 
 // Every model of the family is a switch: no LED states of its own to show.
+// The model is read back from the file it was stored in.
 int json_leds_status()
 {
+    store_model_line();
     std::string id;
-    if (!model_identifier(id))
+    if (!read_first_line(unit_path(MODEL_STORAGE).c_str(), 4095, id) || id.empty())
         return generic_response_status(nullptr, STATUS_FAILED), 0;
     json_ref data(json_array());
     json_array_append_new(data.get(), json_object());
@@ -413,8 +435,9 @@ int getSyslogFile()
     return 0;
 }
 
-// Pings a host and leaves the transcript in "/tmp/ping_<host>.txt", where
-// the page reads it through commandTable.
+// Pings a host and leaves the transcript (standard output and standard
+// error, as they came) in "/tmp/ping_<host>.txt", where the page reads it
+// through commandTable.
 int pingtrace()
 {
     if (!require_level(LEVEL_OPERATOR, check_authUser))
@@ -440,6 +463,7 @@ int pingtrace()
     std::string transcript;
     run_options opts;
     opts.output = &transcript;
+    opts.merge_stderr = true; // the page shows the program's complaints too
     int rc = run_program({ipv6 ? "/bin/ping6" : "/bin/ping", "-c", count, "-i", interval, host}, opts);
     bool written = write(fd, transcript.data(), transcript.size()) == (ssize_t)transcript.size();
     written = close(fd) == 0 && written;

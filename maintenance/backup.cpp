@@ -188,14 +188,16 @@ bool encoded_config_copy(const std::string &items)
 }
 
 // tar from the unit's root with relative member names, so the archive lists
-// the system paths.
-bool run_tar(const std::vector<std::string> &members, const std::string &archive)
+// the system paths. Its exit status is not looked at: a member that does not
+// exist (a section this unit does not keep) is reported and left out, and the
+// archive holds the others.
+void run_tar(const std::vector<std::string> &members, const std::string &archive)
 {
     const std::string root = unit_root().empty() ? "/" : unit_root();
     std::vector<const char *> argv = {"tar", "-czf", archive.c_str(), "-C", root.c_str()};
     for (const std::string &m : members)
         argv.push_back(m.c_str() + 1);
-    return run_program(std::span<const char *const>(argv.data(), argv.size())) == 0;
+    run_program(std::span<const char *const>(argv.data(), argv.size()));
 }
 
 // Encrypts the archive in place (aes-256-cbc, salted, openssl's key
@@ -212,7 +214,8 @@ bool encrypt_archive(const std::string &archive, const std::string &encrypted, c
     return rc == 0 && rename(encrypted.c_str(), archive.c_str()) == 0;
 }
 
-// Builds the archive in the working folder; true when every step succeeded.
+// Builds the archive in the working folder; false when the encrypted copy of
+// the configuration or the encryption of the archive failed.
 bool build_archive(const backup_plan &plan, const std::string &work, const std::string &archive)
 {
     int lock = -1;
@@ -221,7 +224,8 @@ bool build_archive(const backup_plan &plan, const std::string &work, const std::
         lock = my_filelock(CONFIG_COPY_LOCK);
         ok = lock >= 0 && encoded_config_copy(plan.crypt_items);
     }
-    ok = ok && run_tar(plan.members, archive);
+    if (ok)
+        run_tar(plan.members, archive);
     if (lock >= 0) {
         remove_tree(unit_path(CONFIG_COPY));
         my_fileunlock(lock);
@@ -274,7 +278,8 @@ int doWebBackup()
     if (!mkdtemp(work.data()))
         return 0;
     const std::string archive = work + "/backup.tgz";
-    // Without a complete archive nothing at all is written.
+    // Nothing at all is written when the archive cannot be opened, or when
+    // it would not be encoded or encrypted as asked.
     if (build_archive(plan, work, archive))
         send_file(archive, "application/zip", plan.download);
     remove_tree(work);

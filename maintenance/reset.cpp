@@ -22,6 +22,28 @@ using maintenance::reply;
 
 namespace {
 
+// The configuration folder that `path` names in any of its forms (a
+// trailing "/", "//", "." parts); empty when it names none of them or
+// climbs with "..".
+std::string config_folder_of(const char *path)
+{
+    if (path[0] != '/')
+        return {};
+    std::string folder;
+    for (std::string_view rest = path; !rest.empty();) {
+        size_t slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return {};
+        folder += '/';
+        folder += part;
+    }
+    return config_folder(folder.c_str()) ? folder : std::string();
+}
+
 struct kept_folder {
     std::string path;
     std::string items; // joined by "|"
@@ -39,9 +61,10 @@ int read_kept_folders(std::vector<kept_folder> &out)
         const char *value = form_value(numbered("value", i).c_str());
         if (!value || std::strlen(value) < 3)
             continue;
-        if (!config_folder(path))
+        std::string folder = config_folder_of(path);
+        if (folder.empty())
             return STATUS_BAD_VALUE;
-        kept_folder kept{path, {}};
+        kept_folder kept{std::move(folder), {}};
         for (std::string_view item : comma_items(value)) {
             if (!plain_name(item) || item.find('|') != std::string_view::npos)
                 return STATUS_BAD_VALUE;

@@ -418,6 +418,12 @@ class BackupTest : public EndpointTest {
     void SetUp() override
     {
         EndpointTest::SetUp();
+        write_folders();
+    }
+
+    // The configuration folders, laid out afresh.
+    void write_folders()
+    {
         for (const char *folder : {"/etc/persistence", "/www/langs"})
             fs::remove_all(unit.path(folder));
         unit.write_file("/etc/persistence/config/sys", "hostname edge\n");
@@ -497,8 +503,10 @@ TEST_F(BackupTest, SelectiveArchive)
 
     r = command({{"action", "doWebBackup"}, {"option", "ipsec"}, {"path1", "/www/langs"},
                  {"value1", "lang_en.txt"}, {"path2", "/etc/persistence/config"}, {"value2", "ipsec_policy"}});
-    // The listed item that does not exist: no archive, nothing written.
-    EXPECT_EQ(r.raw, "");
+    // The listed item that does not exist is left out.
+    EXPECT_EQ(archive_members(r, "ipsec.tgz"),
+              sorted({"www/langs/lang_en.txt", "etc/persistence/data/rev/", "etc/persistence/data/rev/revision",
+                      "etc/persistence/data/ipsec.d/", "etc/persistence/data/ipsec.d/tunnel.conf"}));
     unit.write_file("/etc/persistence/config/ipsec_policy", "p\n");
     r = command({{"action", "doWebBackup"}, {"option", "ipsec"}, {"path1", "/www/langs"},
                  {"value1", "lang_en.txt"}, {"path2", "/etc/persistence/config"}, {"value2", "ipsec_policy"}});
@@ -506,6 +514,42 @@ TEST_F(BackupTest, SelectiveArchive)
               sorted({"www/langs/lang_en.txt", "etc/persistence/config/ipsec_policy", "etc/persistence/data/rev/",
                       "etc/persistence/data/rev/revision", "etc/persistence/data/ipsec.d/",
                       "etc/persistence/data/ipsec.d/tunnel.conf"}));
+}
+
+TEST_F(BackupTest, MembersThatDoNotExistAreLeftOut)
+{
+    struct {
+        const char *name;
+        std::vector<std::string> removed; // system paths taken away first
+        form_fields form;
+        std::vector<std::string> members;
+    } cases[] = {
+        {"a section this unit does not keep",
+         {},
+         {{"path1", "/etc/persistence/config"}, {"value1", "sys,vpn_client"}},
+         {"etc/persistence/config/sys", "etc/persistence/data/rev/", "etc/persistence/data/rev/revision"}},
+        {"appuser listed without the files",
+         {"/etc/persistence/data/passwd", "/etc/persistence/data/group"},
+         {{"path1", "/etc/persistence/config"}, {"value1", "sys,appuser"}},
+         {"etc/persistence/config/sys", "etc/persistence/data/rev/", "etc/persistence/data/rev/revision"}},
+        {"a full archive without the language files",
+         {"/www/langs"},
+         {},
+         sorted(DATA_MEMBERS, {"etc/persistence/config/", "etc/persistence/config/snmp", "etc/persistence/config/sys"})},
+        {"encoded passwords of a section this unit does not keep",
+         {},
+         {{"pw_encode", "true"}, {"path1", "/etc/persistence/config"}, {"value1", "sys,vpn_client"}},
+         {"etc/persistence/data/rev/", "etc/persistence/data/rev/revision", "tmp/config/sys", "tmp/key_profile.txt"}},
+    };
+    for (const auto &c : cases) {
+        write_folders();
+        for (const std::string &path : c.removed)
+            fs::remove_all(unit.path(path));
+        form_fields form = c.form;
+        form.insert(form.begin(), {{"action", "doWebBackup"}, {"option", "part"}});
+        EXPECT_EQ(archive_members(command(form), "part.tgz"), sorted(c.members)) << c.name;
+        EXPECT_FALSE(unit.exists("/tmp/config")) << c.name;
+    }
 }
 
 TEST_F(BackupTest, EncodedPasswordsAndEncryptedArchive)
@@ -584,6 +628,20 @@ TEST_F(EndpointTest, Reboot)
           {"path3", "/www/langs"}, {"path5", "/etc/persistence/config"}, {"value5", "lost"}},
          "", 0, "/sbin/reverseremove\t" + unit.root() + "/etc/persistence/data/rev\tx;y|z $(id)|w\n/sbin/reset\n"},
         {"keep outside the configuration", {{"config", "keep"}, {"path1", "/data"}, {"value1", "switch"}}, "", -2, ""},
+        {"keep: a folder in its other forms",
+         {{"config", "keep"}, {"path1", "/etc/persistence/config/"}, {"value1", "sys,snmp"},
+          {"path2", "//etc/persistence/./data/rev//"}, {"value2", "revision"}},
+         "", 0,
+         "/sbin/reverseremove\t" + unit.root() + "/etc/persistence/config\tsys|snmp\n/sbin/reverseremove\t" +
+             unit.root() + "/etc/persistence/data/rev\trevision\n/sbin/reset\n"},
+        {"keep a folder named through \"..\"",
+         {{"config", "keep"}, {"path1", "/etc/persistence/data/../config/"}, {"value1", "sys"}}, "", -2, ""},
+        {"keep a folder below a configuration folder",
+         {{"config", "keep"}, {"path1", "/etc/persistence/config/sub/"}, {"value1", "sys"}}, "", -2, ""},
+        {"keep a relative folder", {{"config", "keep"}, {"path1", "etc/persistence/config"}, {"value1", "sys"}}, "", -2,
+         ""},
+        {"keep outside the configuration, with a slash", {{"config", "keep"}, {"path1", "/data/"}, {"value1", "switch"}},
+         "", -2, ""},
         {"keep an item that climbs", {{"config", "keep"}, {"path1", "/www/langs"}, {"value1", "a,.."}}, "", -2, ""},
         {"reset fails", {}, "exit 1", -1, ""},
         {"no reset tool", {}, "-", -1, ""},

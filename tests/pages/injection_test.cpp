@@ -59,6 +59,7 @@ const std::vector<injection_batch> BATCHES = {
     {"commandTable", "", {"parameter"}, {{"command", "17"}}, REFERER},
     {"commandTable", "", {"parameter"}, {{"command", "34"}}, REFERER},
     {"commandTable", "", {"parameter"}, {{"command", "77"}}, REFERER},
+    {"commandTable", "", {"parameter"}, {{"command", "11"}}, REFERER},
     {"commandTable", "", {"parameter"}, {{"command", "84"}}, REFERER},
     {"status_init", "", {}, {}},
     {"doWebBackup", "", {"option", "key", "pw_encode", "path1", "value1"},

@@ -1,11 +1,13 @@
 // The small system commands of the command table, run as the web server runs
 // the program, against a fresh simulated unit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,23 +79,34 @@ TEST_F(SystemCommandsTest, ModelFromTheVersionFile)
         const char *version; // nullptr: no file
         const char *model;
         std::string leds;
+        const char *stored; // the model file json_leds_status leaves
     } cases[] = {
-        {"SWS-2804P\n1.0.0.1\n", "24-Port Gigabit PoE+ Managed Switch with 4 10G SFP+", switch_leds},
-        {"SWS-1204X", "12-Port 10G Managed Switch with 4 10G SFP+", switch_leds},
-        {"SWS-2804P \n", "Unknow Model", switch_leds},
-        {"sws-2804p\n", "Unknow Model", switch_leds},
-        {"1.0.0.1", "Unknow Model", switch_leds},
-        {nullptr, "Unknow Model", std::string(JSON) + envelope(-1)},
+        {"SWS-2804P\n1.0.0.1\n", "24-Port Gigabit PoE+ Managed Switch with 4 10G SFP+", switch_leds, "SWS-2804P\n"},
+        {"SWS-1204X", "12-Port 10G Managed Switch with 4 10G SFP+", switch_leds, "SWS-1204X"},
+        {"SWS-2804P \n", "Unknow Model", switch_leds, "SWS-2804P \n"},
+        {"sws-2804p\n", "Unknow Model", switch_leds, "sws-2804p\n"},
+        {"1.0.0.1", "Unknow Model", switch_leds, "1.0.0.1"},
+        {nullptr, "Unknow Model", std::string(JSON) + envelope(-1), ""},
     };
     for (const auto &c : cases) {
         remove("/etc/version");
         if (c.version)
             unit.write_file("/etc/version", c.version);
+        // Made afresh, not appended to.
+        unit.write_file("/tmp/model_storage", "stale\n");
         const std::string name = c.version ? c.version : "(none)";
         EXPECT_EQ(send({{"action", "get_ui_model"}}).raw, std::string(HTML) + c.model) << name;
         EXPECT_EQ(send({{"action", "json_leds_status"}}).raw, c.leds) << name;
+        EXPECT_EQ(unit.read_file("/tmp/model_storage"), c.stored) << name;
     }
-    EXPECT_FALSE(unit.exists("/tmp/model_storage"));
+    // A link in its place is replaced, not written through.
+    remove("/tmp/model_storage");
+    unit.write_file("/etc/version", "SWS-2804P\n");
+    unit.write_file("/data/keep", "kept");
+    ASSERT_EQ(symlink(unit.path("/data/keep").c_str(), unit.path("/tmp/model_storage").c_str()), 0);
+    EXPECT_EQ(send({{"action", "json_leds_status"}}).raw, switch_leds);
+    EXPECT_EQ(unit.read_file("/data/keep"), "kept");
+    EXPECT_EQ(unit.read_file("/tmp/model_storage"), "SWS-2804P\n");
 }
 
 TEST_F(SystemCommandsTest, InterfaceStatusFile)
@@ -249,7 +262,8 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
 
 TEST_F(SystemCommandsTest, PingTrace)
 {
-    const char *body = "printf '%s %s\\n' \"$NAME\" \"$*\"\ncase $5 in 192.0.2.*) exit 1 ;; esac";
+    const char *body = "printf '%s %s\\n' \"$NAME\" \"$*\"\n"
+                       "case $5 in 192.0.2.*) exit 1 ;; *.invalid) echo \"ping: bad address '$5'\" >&2; exit 1 ;; esac";
     tool("/bin/ping", std::string("NAME=ping\n") + body);
     tool("/bin/ping6", std::string("NAME=ping6\n") + body);
     const std::string long_name = std::string(250, 'a') + ".com";
@@ -262,6 +276,9 @@ TEST_F(SystemCommandsTest, PingTrace)
         {"ipv6", "fe80::1", "1000", "10", 0, "ping6 -c 1000 -i 10 fe80::1\n"},
         {"ipv4", "switch-2.example", "1", "1", 0, "ping -c 1 -i 1 switch-2.example\n"},
         {"ipv4", "192.0.2.7", "1", "1", -1, "ping -c 1 -i 1 192.0.2.7\n"},
+        // What the program writes to standard error is in the file too.
+        {"ipv4", "nowhere.invalid", "1", "1", -1,
+         "ping -c 1 -i 1 nowhere.invalid\nping: bad address 'nowhere.invalid'\n"},
         // Any other type: the IPv4 program, the IPv6 address family.
         {"", "::1", "1", "1", 0, "ping -c 1 -i 1 ::1\n"},
         {"ipv4", "::1", "1", "1", -1, nullptr},
@@ -295,7 +312,8 @@ TEST_F(SystemCommandsTest, PingTrace)
     // Besides the hardware monitor's status file of every unit.
     EXPECT_EQ(list_dir(unit.path("/tmp")),
               (std::vector<std::string>{"monitor_status.json", "ping_192.0.2.7.txt", "ping_192.168.1.1.txt",
-                                        "ping_::1.txt", "ping_fe80::1.txt", "ping_switch-2.example.txt"}));
+                                        "ping_::1.txt", "ping_fe80::1.txt", "ping_nowhere.invalid.txt",
+                                        "ping_switch-2.example.txt"}));
 
     // The result file is never written through a link.
     unit.write_file("/data/keep", "kept");
@@ -320,6 +338,9 @@ TEST_F(SystemCommandsTest, CommandTableRefusals)
         {"-1", nullptr, "Invalid command : -1"},
         {"2", "x;id", "Invalid command: /sbin/logread | tacx;id"},
         {"3", "x", "Invalid command: /bin/show_routingx"}, // takes no operand
+        {"11", "-a", "Invalid command: arp -d-a"},
+        {"11", " 10.0.0.9 -a", "Invalid command: arp -d 10.0.0.9 -a"},
+        {"11", "10.0.0.9;id", "Invalid command: arp -d10.0.0.9;id"},
         {"15", "x /var/session.json", "Invalid command: cat /tmp/x /var/session.json"},
         {"15", "../var/session.json", "Invalid command: cat /tmp/../var/session.json"},
         {"15", "sub/file", "Invalid command: cat /tmp/sub/file"},
@@ -356,9 +377,11 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     unit.write_file("/var/cvm/log.json", "[1]");
     tool("/tmp/obj_de_ref/show", "echo shown \"$@\"");
     tool("/etc/init.d/fail_ban", "printf '%s|' \"$@\"; echo");
+    tool("/usr/sbin/arp", "printf '%s|' \"$@\"; echo");
     tool("/bin/cat", "exec /bin/cat \"$@\"");
     tool("/sbin/logread", "printf 'first\\nsecond\\n'");
     ASSERT_EQ(symlink(unit.path("/data/upgrade/fw_ver").c_str(), unit.path("/tmp/link.txt").c_str()), 0);
+    remove("/usr/bin/tac");
     struct {
         const char *command, *parameter; // nullptr: left out
         const char *body;
@@ -374,6 +397,10 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
         {"34", "missing", ""},
         {"84", "10.0.0.9", "delete|10.0.0.9|"},
         {"84", nullptr, "delete|"},
+        // "arp -d" waits for the address: one argument of its own.
+        {"11", "10.0.0.9", "-d|10.0.0.9|"},
+        {"11", " 10.0.0.9", "-d|10.0.0.9|"},
+        {"11", nullptr, "-d|"},
         // The constant lines run the unit's tools in the unit's folder.
         {"49", nullptr, "1.0.0.1"},
         // Every program of a line must be one of the unit's tools.
@@ -396,6 +423,127 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     tool("/usr/bin/tac", "exec /usr/bin/tac \"$@\"");
     EXPECT_EQ(send({{"action", "commandTable"}, {"command", "2"}}, user, {REFERER}).raw,
               std::string(PLAIN) + "second\nfirst");
+}
+
+TEST_F(SystemCommandsTest, CommandTableOnAFreshUnit)
+{
+    // What each entry answers on a unit as it comes, and what the unit's
+    // stand-in tools record. Lines that read files a fresh unit does not
+    // have, or that need a program of the shell's own ("echo", "rm"), answer
+    // nothing.
+    struct {
+        int command;
+        const char *body;
+        const char *logged;
+        bool pattern = false; // body is a regular expression
+    } cases[] = {
+        {1, "192.168.1.100    0x1         0x2         02:00:00:00:01:00     *        lan-br", ""},
+        {2, "Jan  1 00:00:09 switch webmgmt: web server started\nJan  1 00:00:06 switch kernel: GE2 link up, 1000 Mbps full duplex\nJan  1 00:00:06 switch kernel: GE1 link up, 1000 Mbps full duplex\nJan  1 00:00:05 switch syslogd started", "/sbin/logread\n"},
+        {3, "default via 192.168.1.1 dev eth0", "/bin/show_routing\n"},
+        {4, "Address HWaddress Mask Iface  \n192.168.1.100 02:00:00:00:01:00 eth0   ", "/usr/sbin/arp\t-n\n"},
+        {5, "fe80::ff:fe00:100 dev eth0 lladdr 02:00:00:00:01:00 REACHABLE", "/etc/status_neighbor6.sh\n"},
+        {6, "192.168.1.100 02:00:00:00:01:00 host-100 86400", "/usr/sbin/dhcp_session.sh\n"},
+        {7, "2001:db8::100 00:03:00:01:02:00:00:00:01:00 86400", "/usr/sbin/dhcp6s_table.sh\n"},
+        {8, "tcp 192.168.1.100:51234 192.168.1.254:443 ESTABLISHED 119:59:59", "/usr/sbin/iptstate\t-1\t-t\t-p\t-o\n"},
+        {9, "0 0", "/etc/dataflow_chart\n"},
+        {10, "", "/sbin/flush_arp\n"},
+        {11, "", "/usr/sbin/arp\t-d\n"},
+        {12, "Mail sent", "/etc/mailtest.sh\n"},
+        {13, "", "/sbin/lighttp_gencrt.sh\tupdateDate\n"},
+        {14, "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}", "/usr/sbin/date1.sh\n", true},
+        {15, "", ""},
+        {16, "", ""},
+        {17, "", ""},
+        {18, "", ""},
+        {19, "", "/sbin/wcd.sh\n"},
+        {20, "", "/usr/bin/killall\t-16\tstatus_update\n"},
+        {21, "", "/etc/dataflow_block\n"},
+        {22, "", "/sbin/ubf_record_remove\n"},
+        {23, "", "/etc/ether-wake.sh\n"},
+        {24, "Restarting syslog", "/etc/init.d/syslog\trestart\n"},
+        {25, "No VPN session", "/usr/sbin/show_vpn_last\n"},
+        {26, "No VPN session", "/usr/sbin/show_vpn_history\n"},
+        {27, "No PPPoE session", "/usr/sbin/show_pppoe_last\n"},
+        {28, "No PPPoE session", "/usr/sbin/show_pppoe_history\n"},
+        {29, "No disk", "/usr/sbin/show_disks_status\n"},
+        {30, "", "/usr/sbin/unmount_usb_disk\n"},
+        {31, "", "/usr/sbin/mount_usb_disk\n"},
+        {32, "", ""},
+        {33, "QoS statistics: 0 packets", "/usr/bin/cmm\t-c\tshow\tstat\tqos\n"},
+        {34, "", ""},
+        {35, "", ""},
+        {36, "Scanning for devices", "/etc/init.d/auto_discovery\tscan\n"},
+        {37, "", ""},
+        {38, "", ""},
+        {39, "", "/usr/sbin/conntrack\t-F\n/sbin/ip\troute\tflush\tcache\n"},
+        {40, "", "/sbin/fpp_restart\n"},
+        {41, "tcp 192.168.1.100:51234 192.168.1.254:443 ESTABLISHED nat", "/usr/sbin/call_iptstate.sh\tnat\n"},
+        {42, "tcp 192.168.1.100:51234 192.168.1.254:443 ESTABLISHED local", "/usr/sbin/call_iptstate.sh\tlocal\n"},
+        {43, "tcp 192.168.1.100:51234 192.168.1.254:443 ESTABLISHED openport", "/usr/sbin/call_iptstate.sh\topenport\n"},
+        {44, "tcp 192.168.1.100:51234 192.168.1.254:443 ESTABLISHED vpn", "/usr/sbin/call_iptstate.sh\tvpn\n"},
+        {45, "Starting auto_discovery", "/etc/init.d/auto_discovery\tstart\n"},
+        {46, "Stopping auto_discovery", "/etc/init.d/auto_discovery\tstop\n"},
+        {47, "rx 0 tx 0", "/bin/show_statistic\n"},
+        {48, "", "/sbin/switch_queue_sender\tSTATISTIC\tCLEAR\n"},
+        {49, "", ""},
+        {50, "", ""},
+        {51, "", ""},
+        {52, "No FTP session", "/usr/sbin/show_ftp_last\n"},
+        {53, "", "/usr/sbin/pure-ftpwho\t-nb\n"},
+        {54, "02:53:57:00:00:02", "/bin/show_mac_address_wan\n"},
+        {55, "02:53:57:00:00:01", "/bin/show_mac_address_lan\n"},
+        {56, "", "/usr/bin/killall\t-10\tsyslog\n/usr/bin/killall\t-10\tdataflow\n"},
+        {57, "", "/usr/sbin/conntrack\t-F\n"},
+        {58, "", "/usr/sbin/iptables\t-t\tmangle\t-Z\n"},
+        {59, "No FTP session", "/usr/sbin/show_ftp_history\n"},
+        {60, "default via fe80::1 dev eth0 metric 1024", "/bin/show_routing\t-6\n"},
+        {61, "no difference", "/usr/sbin/config_diff\t-l\n"},
+        {62, "no difference", "/usr/sbin/config_diff\t-c\n"},
+        {63, "no difference", "/usr/sbin/config_diff\t-r\n"},
+        {64, "IPF 0", "/sbin/show_filter_counter.sh\tIPF\n"},
+        {65, "IP6F 0", "/sbin/show_filter_counter.sh\tIP6F\n"},
+        {66, "APPF 0", "/sbin/show_filter_counter.sh\tAPPF\n"},
+        {67, "URLF 0", "/sbin/show_filter_counter.sh\tURLF\n"},
+        {68, "", "/usr/sbin/iptables\t-Z\n"},
+        {69, "", "/usr/sbin/ip6tables\t-t\tmangle\t-Z\n"},
+        {70, "standalone", "/etc/init.d/ucarp_mode\trenew_HA_status\n"},
+        {71, "standalone", "/etc/init.d/ucarp_mode\tshow_HA_status\n"},
+        {72, "Already up to date", "/sbin/force_update_all.sh\n"},
+        {73, "", ""},
+        {74, "", ""},
+        {75, "", ""},
+        {76, "", "/sbin/reboot_show_ha_hint.sh\n"},
+        {77, "", ""},
+        {78, "", ""},
+        {79, "0\n3\n1\n0", "/usr/sbin/dhcp_session.sh\n"},
+        {80, "", ""},
+        {81, "", "/usr/sbin/ipset\t-L\tban_list\n"},
+        {82, "", ""},
+        {83, "", "/usr/bin/killall\ttcpdump\n"},
+        {84, "", "/etc/init.d/fail_ban\tdelete\n"},
+        {85, "", ""},
+        {86, "", "/sbin/uci\tset\tucarp_mode.general.manual_status=enable\n"},
+        {87, "References: 0\nNumber of entries: 0\nMembers:", "/usr/sbin/ipset\t-L\tpacket_monitor\n"},
+        {88, "No login", "/usr/sbin/portal_login_logger\tlist\n"},
+        {89, "No login", "/usr/sbin/portal_login_logger\tdelete\n"},
+        {90, "", ""},
+        {91, "DNSSEC OK", "/usr/sbin/check_server_dnssec.sh\n"},
+        {92, "Restarting dnsmasq", "/etc/init.d/dnsmasq\trestart\n"},
+        {93, "[0-9]+", "/usr/sbin/date1.sh\tsec\n", true},
+    };
+    std::string log;
+    for (const auto &c : cases) {
+        const std::string number = std::to_string(c.command);
+        cgi_reply r = send({{"action", "commandTable"}, {"command", number}}, user, {REFERER});
+        if (c.pattern) {
+            EXPECT_EQ(r.raw.substr(0, std::strlen(PLAIN)), PLAIN) << number;
+            EXPECT_THAT(r.raw.substr(std::strlen(PLAIN)), ::testing::MatchesRegex(c.body)) << number;
+        } else {
+            EXPECT_EQ(r.raw, std::string(PLAIN) + c.body) << number;
+        }
+        log += c.logged;
+    }
+    EXPECT_EQ(unit.read_file("/var/sim/tools.log"), log);
 }
 
 TEST_F(SystemCommandsTest, SyslogList)
@@ -465,6 +613,9 @@ TEST_F(SystemCommandsTest, SyslogDownload)
 
 TEST_F(SystemCommandsTest, StorageVolumes)
 {
+    // A fresh unit has its flash partitions and no USB storage.
+    EXPECT_EQ(send({{"action", "get_items"}, {"option", "volume"}}, user).raw, std::string(JSON) + envelope("[]", 0));
+
     unit.write_file("/proc/partitions", "major minor  #blocks  name\n\n"
                                         "   8        0    7000000 sda\n"
                                         "   8        1       3000 sda1\n"

@@ -74,6 +74,14 @@ const exit_case kExitCases[] = {
     {{"/sbin/network_interface.sh", "lan", "json"}, 0},
     {{"/usr/bin/tftp", "-g", "-r", "none.pub", "192.0.2.1"}, 1},
     {{"/usr/bin/tftp", "-g", "192.0.2.1"}, 1},
+    // The command table's tools.
+    {{"/usr/sbin/date1.sh", "sec"}, 0},
+    {{"/usr/sbin/arp", "-d", "10.0.0.9"}, 0},
+    {{"/usr/sbin/arp", "-d"}, 1},
+    {{"/usr/bin/killall", "-16", "status_update"}, 0},
+    {{"/usr/sbin/ipset", "-L", kNasty}, 0},
+    {{"/sbin/logread", kNasty}, 0},
+    {{"/etc/init.d/dnsmasq", "restart", kNasty}, 0},
 };
 
 } // namespace
@@ -206,4 +214,17 @@ TEST(RootfsTools, PasswordToolWritesTheKeyProfile)
     test_unit unit;
     ASSERT_EQ(run_tool(unit, {"/sbin/cfg_password_crypt", "encrypt", "system network "}).status, 0);
     EXPECT_EQ(unit.read_file("/tmp/key_profile.txt"), "cipher=sim\nitems=system network \n");
+}
+
+TEST(RootfsTools, UtilitiesAreTheHostsOwnOnTheUnitsSearchPath)
+{
+    test_unit unit;
+    unit.write_file("/tmp/lines", "one\ntwo\n");
+    const std::string path = "PATH=" + unit.path("/usr/sbin") + ":" + unit.path("/usr/bin") + ":" +
+                             unit.path("/sbin") + ":" + unit.path("/bin");
+    tool_run r;
+    r.status = run_captured({unit.path("/usr/bin/tac"), unit.path("/tmp/lines")}, &r.out,
+                            {"SWITCH_ROOT=" + unit.root(), path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "two\none\n");
 }

@@ -13,6 +13,23 @@ record() {
     printf '%s\n' "${sim_line%x}" >>"$SIM_LOG"
 }
 
+# stand_in SYSTEM_PATH LINE ARGS...: the whole of a stand-in that only
+# shows something: records how it was run and prints LINE (nothing when LINE
+# is empty, as a tool that succeeds quietly).
+stand_in() {
+    sim_path=$1
+    sim_text=$2
+    shift 2
+    record "$sim_path" "$@"
+    [ -z "$sim_text" ] || printf '%s\n' "$sim_text"
+}
+
+# host_utility NAME ARGS...: becomes the host's own utility NAME (searched
+# outside the unit's tool folders), with ARGS as given.
+host_utility() {
+    PATH=/usr/bin:/bin exec "$@"
+}
+
 # replace_file PATH: standard input becomes the file at once (a temporary
 # file in the same folder, renamed over it).
 replace_file() {

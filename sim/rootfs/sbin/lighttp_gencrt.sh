@@ -1,0 +1,6 @@
+#!/bin/sh
+: "${SWITCH_ROOT:?SWITCH_ROOT is not set}"
+. "$SWITCH_ROOT/usr/share/switchsim/tool.sh"
+# Stand-in for the web certificate tool: records how it was run; quiet, as the
+# tool is when it succeeds.
+stand_in /sbin/lighttp_gencrt.sh '' "$@"
