@@ -1,7 +1,6 @@
 // Login, logout and the session commands of the browser.
 #include "session/login.h"
 
-#include <syslog.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -133,11 +132,11 @@ int login()
     bool have_user, have_pwd;
     if (has_key && has_user && has_pwd) {
         if (key_id.size() != RSA_KEY_ID_LEN) {
-            syslog(LOG_LOCAL2 | LOG_NOTICE, "Web UI Log-in Failure. -1");
+            sys_log(5, 0, "Web UI Log-in Failure. %d", -1);
             return 0;
         }
         if (!key_id_valid(key_id.c_str())) {
-            syslog(LOG_LOCAL2 | LOG_NOTICE, "Web UI Log-in Failure. -2");
+            sys_log(5, 0, "Web UI Log-in Failure. %d", -2);
             return 0;
         }
         std::string user_plain, pwd_plain;

@@ -153,24 +153,30 @@ TEST_F(SessionTest, MalformedLoginsWriteNothing)
 {
     std::string key;
     form_fields good = encrypted_login_form(unit.root(), "admin", FACTORY_PASSWORD, &key);
+    constexpr char REFUSED[] = "notice SNMP authentication failure notification sent\n"
+                               "notice System Login failed through Web [Username: ],[IP: 127.0.0.1]\n";
+    // What each adds to the unit's event log.
     struct {
-        const char *name, *field, *value;
+        const char *name, *field, *value, *log;
     } cases[] = {
-        {"key ID of 29 digits", "keyPath", "0123456789abcdef0123456789abc"},
-        {"key ID of 31 digits", "keyPath", "0123456789abcdef0123456789abcde"},
-        {"not hexadecimal", "keyPath", "0123456789abcdef0123456789abcg"},
-        {"shell characters", "loginUser", "YWRt;aW4="},
-        {"quote", "loginPwd", "x'y"},
-        {"a key that does not exist", "keyPath", "0123456789ABCDEF0123456789ABCD"},
+        {"key ID of 29 digits", "keyPath", "0123456789abcdef0123456789abc", "notice System Web UI Log-in Failure. -1\n"},
+        {"key ID of 31 digits", "keyPath", "0123456789abcdef0123456789abcde", "notice System Web UI Log-in Failure. -1\n"},
+        {"not hexadecimal", "keyPath", "0123456789abcdef0123456789abcg", "notice System Web UI Log-in Failure. -2\n"},
+        {"shell characters", "loginUser", "YWRt;aW4=", REFUSED},
+        {"quote", "loginPwd", "x'y", REFUSED},
+        {"a key that does not exist", "keyPath", "0123456789ABCDEF0123456789ABCD", ""},
     };
     for (const auto &c : cases) {
         form_fields form = good;
         for (auto &[name, value] : form)
             if (name == c.field)
                 value = c.value;
+        const std::string log_before = unit.exists("/var/log/eventlog") ? unit.read_file("/var/log/eventlog") : "";
         cgi_reply r = run_cgi(get_request(unit.root(), form));
         EXPECT_EQ(r.raw, "") << c.name;
         EXPECT_EQ(r.exit_status, 0) << c.name;
+        const std::string log = unit.exists("/var/log/eventlog") ? unit.read_file("/var/log/eventlog") : "";
+        EXPECT_EQ(log.substr(std::min(log.size(), log_before.size())), c.log) << c.name;
     }
     EXPECT_EQ(run_cgi(get_request(unit.root(), {{"action", "login"}, {"formusername", base64("admin")}})).raw, "");
     EXPECT_EQ(json_object_size(sessions().get()), 0u);
