@@ -154,6 +154,9 @@ int login()
         uudecode(user_b64.c_str(), username, sizeof username);
     if (have_pwd)
         uudecode(pwd_b64.c_str(), password, sizeof password);
+    // An empty text is a missing one.
+    have_user = have_user && username[0] != '\0';
+    have_pwd = have_pwd && password[0] != '\0';
     if (!have_user || !have_pwd) {
         send_mail_alert("Empty Username or Password", 0);
         return 0;

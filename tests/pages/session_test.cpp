@@ -105,6 +105,42 @@ TEST_F(SessionTest, PlainLoginAndTheLevels)
     }
 }
 
+TEST_F(SessionTest, EmptyUserNameOrPasswordIsMissing)
+{
+    ASSERT_EQ(unit.switchsim("user", {"1", "nopw", "15"}), 0); // an administrator without a password
+    // An encrypted login whose fields are the Base64 texts `user_b64` and
+    // `password_b64` before encryption.
+    auto encrypted = [&](const std::string &user_b64, const std::string &password_b64) {
+        const std::string line = run_cgi(get_request(unit.root(), {{"action", "get_RSA_Key"}})).body;
+        return form_fields{{"action", "login"},
+                           {"keyPath", line.substr(8, 30)},
+                           {"loginUser", rsa_encrypt_b64(line, user_b64)},
+                           {"loginPwd", rsa_encrypt_b64(line, password_b64)}};
+    };
+    struct {
+        const char *name;
+        form_fields form;
+    } cases[] = {
+        {"empty password", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", ""}}},
+        {"empty user name", {{"action", "login"}, {"formusername", ""}, {"formpassword", base64("x")}}},
+        {"password of no Base64 characters", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", "=="}}},
+        {"password that decrypts to nothing", encrypted(base64("nopw"), "")},
+        {"user name that decrypts to nothing", encrypted("", base64("x"))},
+    };
+    for (const auto &c : cases) {
+        unlink(unit.path("/var/sim/tools.log").c_str());
+        cgi_reply r = run_cgi(get_request(unit.root(), c.form));
+        EXPECT_EQ(r.raw, "") << c.name;
+        EXPECT_EQ(json_object_size(sessions().get()), 0u) << c.name;
+        // The mail alert runs in the background.
+        for (int i = 0; i < 200 && !unit.exists("/var/sim/tools.log"); ++i)
+            usleep(10000);
+        usleep(20000);
+        EXPECT_EQ(unit.read_file("/var/sim/tools.log"), "/etc/mail_content\tEmpty Username or Password\tWEB\tFail\t127.0.0.1\n")
+            << c.name;
+    }
+}
+
 TEST_F(SessionTest, RefusedLogins)
 {
     user("1", "oper", "15", "secret1");
