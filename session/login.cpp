@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,16 +45,19 @@ void log_login(bool admitted, const char *username)
         sys_log(5, 0, "Login failed through Web [Username: %s],[IP: %s]", name.c_str(), ip.c_str());
 }
 
-// The form value with blanks turned back into the "+" of its Base64 text.
-bool login_value(const char *name, std::string &out)
+// The form value with blanks turned back into the "+" of its Base64 text;
+// with `keep_leading`, the blanks and tabs it opens with stay, for the
+// decoding to skip.
+bool login_value(const char *name, std::string &out, bool keep_leading = false)
 {
     const char *v = form_value(name);
     if (!v)
         return false;
     out = v;
-    for (char &c : out)
-        if (c == ' ')
-            c = '+';
+    const size_t first = keep_leading ? std::min(out.find_first_not_of(" \t"), out.size()) : 0;
+    for (size_t i = first; i < out.size(); ++i)
+        if (out[i] == ' ')
+            out[i] = '+';
     return true;
 }
 
@@ -146,8 +150,8 @@ int login()
         user_b64 = user_plain;
         pwd_b64 = pwd_plain;
     } else {
-        have_user = login_value("formusername", user_b64);
-        have_pwd = login_value("formpassword", pwd_b64);
+        have_user = login_value("formusername", user_b64, true);
+        have_pwd = login_value("formpassword", pwd_b64, true);
     }
     char username[USERNAME_MAX + 1] = {}, password[PASSWORD_MAX + 1] = {};
     if (have_user)

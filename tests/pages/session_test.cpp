@@ -105,6 +105,24 @@ TEST_F(SessionTest, PlainLoginAndTheLevels)
     }
 }
 
+TEST_F(SessionTest, PlainLoginBase64Texts)
+{
+    // Leading blanks and tabs are skipped; the text ends at the first
+    // character outside the Base64 alphabet.
+    struct {
+        const char *name, *user, *password, *body;
+    } cases[] = {
+        {"tab and blank before, a dot after", "\t YWRtaW4.eHl6", "dGtieHY=", "2,admin"},
+        {"blank and tab before, no padding", " \tYWRtaW4", "  dGtieHY", "2,admin"},
+        {"padding ends the text", "YWRtaW4=eHl6", "\tdGtieHY=", "2,admin"},
+    };
+    for (const auto &c : cases) {
+        cgi_reply r = run_cgi(
+            get_request(unit.root(), {{"action", "login"}, {"formusername", c.user}, {"formpassword", c.password}}));
+        EXPECT_EQ(r.body, c.body) << c.name;
+    }
+}
+
 TEST_F(SessionTest, EmptyUserNameOrPasswordIsMissing)
 {
     ASSERT_EQ(unit.switchsim("user", {"1", "nopw", "15"}), 0); // an administrator without a password
@@ -124,6 +142,7 @@ TEST_F(SessionTest, EmptyUserNameOrPasswordIsMissing)
         {"empty password", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", ""}}},
         {"empty user name", {{"action", "login"}, {"formusername", ""}, {"formpassword", base64("x")}}},
         {"password of no Base64 characters", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", "=="}}},
+        {"user name of blanks", {{"action", "login"}, {"formusername", "\t "}, {"formpassword", base64("x")}}},
         {"password that decrypts to nothing", encrypted(base64("nopw"), "")},
         {"user name that decrypts to nothing", encrypted("", base64("x"))},
     };
