@@ -106,8 +106,9 @@ TEST_F(AccountTest, ListShowsTypesAndPasswordKinds)
     std::string bob = login("bob", "bob-pw");
     EXPECT_EQ(body({{"operation", "user_get"}}, "", bob), expected);
     EXPECT_EQ(body({{"operation", "user_set"}}, "", bob), with_message("Permission denied", -1));
+    // A slot that cannot be read (slot 2, carol's) is left out of the list.
     EXPECT_EQ(body({{"operation", "user_get"}}, "sal_sys_localUser_get:3:14"),
-              with_message("error|Get Local User|Configuration store unavailable", 14));
+              accounts({account("admin", 0, "Admin"), account("bob", 0, "User"), account("erin", 1, "Admin")}));
 }
 
 TEST_F(AccountTest, CreateAndChangeAccounts)
@@ -135,6 +136,25 @@ TEST_F(AccountTest, CreateAndChangeAccounts)
     EXPECT_FALSE(can_login("newbie", "pw-one"));
 }
 
+TEST_F(AccountTest, PrivilegeCodesInAnyBase)
+{
+    const struct {
+        const char *set_passwd, *privilege, *stored;
+    } cases[] = {
+        {"0x0", "0x2", "15"},
+        {"00", "0X1", "1"},
+        {"0", "02", "15"},
+        {"0", " 0x1", "1"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(body({{"operation", "user_set"}, {"keyPath", key_id}, {"username", enc("newbie")},
+                        {"setPasswd", c.set_passwd}, {"privilege", c.privilege}}),
+                  empty_envelope(0))
+            << c.privilege;
+        EXPECT_EQ(config("user.1.privilege"), c.stored) << c.privilege;
+    }
+}
+
 TEST_F(AccountTest, RefusedRequestsChangeNothing)
 {
     sim("user", {"1", "bob", "1", "bob-pw"});
@@ -154,6 +174,11 @@ TEST_F(AccountTest, RefusedRequestsChangeNothing)
         {{{"username", name}, {"setPasswd", "0"}}, with_message("Invalid Privilege", -1)},
         {{{"username", name}, {"setPasswd", "0"}, {"privilege", "3"}}, with_message("Invalid Privilege", -1)},
         {{{"username", name}, {"setPasswd", "0"}, {"privilege", "0"}}, with_message("Invalid Privilege", -1)},
+        // Whole numbers, any base: not 1 cut to 32 bits, not 0 read as decimal.
+        {{{"username", name}, {"setPasswd", "0"}, {"privilege", "4294967297"}}, with_message("Invalid Privilege", -1)},
+        {{{"username", name}, {"setPasswd", "0"}, {"privilege", "0x3"}}, with_message("Invalid Privilege", -1)},
+        {{{"username", name}, {"setPasswd", "4294967296"}, {"privilege", "1"}}, with_message("Invalid Password", -1)},
+        {{{"username", name}, {"setPasswd", "0x10"}, {"privilege", "1"}}, with_message("Invalid Password", -1)},
         {{{"setPasswd", "0"}, {"privilege", "1"}}, with_message("Invalid username", -1)},
     };
     for (const auto &c : cases) {
