@@ -302,17 +302,55 @@ TEST_F(AccountTest, PastedKey)
 
 TEST_F(AccountTest, KeyOperationsNeedALocalWebLogin)
 {
-    sim("state-set", {"sim.web.authType", "1"});
-    unit.write_file("/var/sim/tftp/k.pub", ssh_key("ssh-rsa") + "\n");
-    for (const form_fields &form : std::vector<form_fields>{
-             {{"operation", "text_upload"}, {"pubkey", ssh_key("ssh-rsa")}},
-             {{"operation", "tftp_upload"}, {"address", "192.0.2.1"}, {"filename", "k.pub"}},
-             {{"operation", "publickey_del"}},
-             {{"operation", "user_key_chk"}},
-         })
-        EXPECT_EQ(body(form), empty_envelope(-1)) << form[0].second;
-    EXPECT_EQ(config("ssh.key.admin"), "<absent>");
+    // An administrator admitted by a server, or by the list letting everybody
+    // in, has no local account: no key operation acts, for anybody.
+    sim("set", {"ssh.key.admin", ssh_key("ssh-rsa")});
+    unit.write_file("/var/sim/tftp/k.pub", ssh_key("ssh-ed25519") + "\n");
+    const struct {
+        const char *name, *methods, *server, *user;
+    } logins[] = {
+        {"RADIUS", "5", "radius", "admin"},
+        {"TACACS+", "6", "tacplus", "admin"},
+        {"none after the local list", "2,1", "", "far"},
+    };
+    for (const auto &l : logins) {
+        sim("login-methods", {"3", l.methods});
+        if (*l.server)
+            sim(l.server, {"0"});
+        const std::string far = login(l.user, "not the local password");
+        ASSERT_FALSE(far.empty()) << l.name;
+        for (const form_fields &form : std::vector<form_fields>{
+                 {{"operation", "text_upload"}, {"pubkey", ssh_key("ssh-ed25519")}},
+                 {{"operation", "tftp_upload"}, {"address", "192.0.2.1"}, {"filename", "k.pub"}},
+                 {{"operation", "publickey_del"}},
+                 {{"operation", "user_key_chk"}},
+             })
+            EXPECT_EQ(body(form, "", far), empty_envelope(-1)) << l.name << ": " << form[0].second;
+    }
+    EXPECT_EQ(config("ssh.key.admin"), ssh_key("ssh-rsa"));
     EXPECT_EQ(tftp_log(), "");
+}
+
+TEST_F(AccountTest, KeyOperationsActForTheLoggedInUser)
+{
+    sim("user", {"1", "boss", "15", "boss-pw"});
+    const std::string boss = login("boss", "boss-pw");
+    const std::string rsa = ssh_key("ssh-rsa"), ed = ssh_key("ssh-ed25519", "");
+    unit.write_file("/var/sim/tftp/ed.pub", ed + "\n");
+    EXPECT_EQ(body({{"operation", "text_upload"}, {"pubkey", rsa + "\n"}}, "", boss), empty_envelope(0));
+    EXPECT_EQ(config("ssh.key.boss"), rsa);
+    EXPECT_EQ(config("ssh.key.admin"), "<absent>");
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}, "", boss),
+              envelope(R"([{"status": [{"user": "boss", "hasKey": "v"}]}])", 0));
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}),
+              envelope(R"([{"status": [{"user": "admin", "hasKey": "--"}]}])", 0));
+    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"address", "192.0.2.1"}, {"filename", "ed.pub"}}),
+              empty_envelope(0));
+    EXPECT_EQ(config("ssh.key.admin"), ed);
+    EXPECT_EQ(config("ssh.key.boss"), rsa);
+    EXPECT_EQ(body({{"operation", "publickey_del"}}, "", boss), empty_envelope(0));
+    EXPECT_EQ(config("ssh.key.boss"), "<absent>");
+    EXPECT_EQ(config("ssh.key.admin"), ed);
 }
 
 TEST_F(AccountTest, KeyByTftp)
