@@ -11,6 +11,7 @@
 #include "frontend/uptime.h"
 #include "platform/aaa.h"
 #include "platform/jsonlib.h"
+#include "platform/system.h"
 #include "platform/unit_path.h"
 #include "session/store.h"
 
@@ -85,8 +86,13 @@ int check_authUser()
     std::string id = session_id_from_cookie(cookie);
     if (id.empty())
         return SESSION_UNREADABLE;
-    int level = session_refresh_level(id.c_str(), get_uptime());
-    return level > 0 ? level : SESSION_UNREADABLE;
+    session_owner owner;
+    int level = session_refresh_level(id.c_str(), get_uptime(), &owner);
+    if (level <= 0)
+        return SESSION_UNREADABLE;
+    // The platform answers who the web user is for the rest of the request.
+    sal_sys_webUser_set(owner.username.c_str(), uint32_t(owner.authtype));
+    return level;
 }
 
 int clish_shell_group_auth_prt(const char *username, const char *password, std::string *group, int *method,

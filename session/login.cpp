@@ -1,9 +1,9 @@
 // Login, logout and the session commands of the browser.
 #include "session/login.h"
 
-#include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,16 +45,19 @@ void log_login(bool admitted, const char *username)
         sys_log(5, 0, "Login failed through Web [Username: %s],[IP: %s]", name.c_str(), ip.c_str());
 }
 
-// The form value with blanks turned back into the "+" of its Base64 text.
-bool login_value(const char *name, std::string &out)
+// The form value with blanks turned back into the "+" of its Base64 text;
+// with `keep_leading`, the blanks and tabs it opens with stay, for the
+// decoding to skip.
+bool login_value(const char *name, std::string &out, bool keep_leading = false)
 {
     const char *v = form_value(name);
     if (!v)
         return false;
     out = v;
-    for (char &c : out)
-        if (c == ' ')
-            c = '+';
+    const size_t first = keep_leading ? std::min(out.find_first_not_of(" \t"), out.size()) : 0;
+    for (size_t i = first; i < out.size(); ++i)
+        if (out[i] == ' ')
+            out[i] = '+';
     return true;
 }
 
@@ -133,11 +136,11 @@ int login()
     bool have_user, have_pwd;
     if (has_key && has_user && has_pwd) {
         if (key_id.size() != RSA_KEY_ID_LEN) {
-            syslog(LOG_LOCAL2 | LOG_NOTICE, "Web UI Log-in Failure. -1");
+            sys_log(5, 0, "Web UI Log-in Failure. %d", -1);
             return 0;
         }
         if (!key_id_valid(key_id.c_str())) {
-            syslog(LOG_LOCAL2 | LOG_NOTICE, "Web UI Log-in Failure. -2");
+            sys_log(5, 0, "Web UI Log-in Failure. %d", -2);
             return 0;
         }
         std::string user_plain, pwd_plain;
@@ -147,14 +150,17 @@ int login()
         user_b64 = user_plain;
         pwd_b64 = pwd_plain;
     } else {
-        have_user = login_value("formusername", user_b64);
-        have_pwd = login_value("formpassword", pwd_b64);
+        have_user = login_value("formusername", user_b64, true);
+        have_pwd = login_value("formpassword", pwd_b64, true);
     }
     char username[USERNAME_MAX + 1] = {}, password[PASSWORD_MAX + 1] = {};
     if (have_user)
         uudecode(user_b64.c_str(), username, sizeof username);
     if (have_pwd)
         uudecode(pwd_b64.c_str(), password, sizeof password);
+    // An empty text is a missing one.
+    have_user = have_user && username[0] != '\0';
+    have_pwd = have_pwd && password[0] != '\0';
     if (!have_user || !have_pwd) {
         send_mail_alert("Empty Username or Password", 0);
         return 0;

@@ -101,11 +101,11 @@ class session_text {
 
     // The session's "level", "lasttime" and "updatetime" (0 when absent);
     // false when the scanner cannot tell. `found` says whether the session
-    // exists; `last` spans the "lasttime" value.
+    // exists; `last` spans the "lasttime" value, `record` the record.
     bool session(const char *id, bool &found, long long &level, long long &lasttime, long long &timeout,
-                 json_span &last)
+                 json_span &last, json_span &record)
     {
-        json_span record, lv, ut;
+        json_span lv, ut;
         if (!json_scan_member(text_, doc_, id, record))
             return false;
         found = record.found();
@@ -118,6 +118,23 @@ class session_text {
         return (!lv.found() || json_scan_integer(text_, lv, level)) &&
                (!last.found() || json_scan_integer(text_, last, lasttime)) &&
                (!ut.found() || json_scan_integer(text_, ut, timeout));
+    }
+
+    // The owner of the session whose record spans `record`; false when the
+    // scanner cannot tell (a user name with escapes among it).
+    bool owner(json_span record, session_owner &out)
+    {
+        json_span name, type;
+        if (!json_scan_member(text_, record, "username", name) || !json_scan_member(text_, record, "authtype", type))
+            return false;
+        out = {};
+        if (name.found() && text_[name.begin] == '"') {
+            std::string_view inner(text_.data() + name.begin + 1, name.end - name.begin - 2);
+            if (inner.find('\\') != std::string_view::npos)
+                return false;
+            out.username = inner;
+        }
+        return !type.found() || json_scan_integer(text_, type, out.authtype);
     }
 
     // Replaces the span with `text` and writes the table back.
@@ -138,21 +155,23 @@ class session_text {
 
 constexpr int SCAN_GAVE_UP = -1000;
 
-int refresh_by_scan(const char *id, long now)
+int refresh_by_scan(const char *id, long now, session_owner *owner)
 {
     session_text f;
     if (!f.readable())
         return SESSION_UNREADABLE;
     bool found = false;
     long long level, lasttime, timeout;
-    json_span last;
-    if (!f.scanned() || !f.session(id, found, level, lasttime, timeout, last))
+    json_span last, record;
+    if (!f.scanned() || !f.session(id, found, level, lasttime, timeout, last, record))
         return SCAN_GAVE_UP;
     if (!found)
         return SESSION_MISSING;
     // An expired session is deleted, and one without a clock value gets one:
     // both by the full parser.
     if (!last.found() || (timeout > 0 && lasttime + timeout < (long long)now))
+        return SCAN_GAVE_UP;
+    if (owner && !f.owner(record, *owner))
         return SCAN_GAVE_UP;
     if (!f.replace_and_save(last, std::to_string(now)))
         return SESSION_UNREADABLE;
@@ -180,13 +199,18 @@ json_t *live_record(session_file &f, const char *id, long now, int &rc)
     return record;
 }
 
-int refresh_by_tree(const char *id, long now)
+int refresh_by_tree(const char *id, long now, session_owner *owner)
 {
     session_file f;
     int rc;
     json_t *record = live_record(f, id, now, rc);
     if (!record)
         return rc;
+    if (owner) {
+        const char *name = json_string_value(json_object_get(record, "username"));
+        owner->username = name ? name : "";
+        owner->authtype = member_int(record, "authtype");
+    }
     json_object_set_new(record, "lasttime", json_integer(now));
     int level = (int)member_int(record, "level");
     return f.save() ? level : SESSION_UNREADABLE;
@@ -245,12 +269,12 @@ int form_json_check_session(const char *id, const char *username, int level)
                : SESSION_UNREADABLE;
 }
 
-int session_refresh_level(const char *id, long now)
+int session_refresh_level(const char *id, long now, session_owner *owner)
 {
     if (!id || !*id)
         return SESSION_MISSING;
-    int rc = refresh_by_scan(id, now);
-    return rc == SCAN_GAVE_UP ? refresh_by_tree(id, now) : rc;
+    int rc = refresh_by_scan(id, now, owner);
+    return rc == SCAN_GAVE_UP ? refresh_by_tree(id, now, owner) : rc;
 }
 
 int form_json_update_session(const char *id, const char *, long now, bool refresh)
@@ -293,10 +317,10 @@ int querySessionState(const char *cookie, const char *)
         session_text f;
         bool found = false;
         long long level, lasttime, timeout;
-        json_span last;
+        json_span last, record;
         if (!f.readable())
             return SESSION_MISSING;
-        if (f.scanned() && f.session(id.c_str(), found, level, lasttime, timeout, last)) {
+        if (f.scanned() && f.session(id.c_str(), found, level, lasttime, timeout, last, record)) {
             if (!found)
                 return SESSION_MISSING;
             return timeout > 0 && lasttime + timeout < (long long)now ? SESSION_EXPIRED : 0;

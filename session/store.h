@@ -36,6 +36,14 @@ int check_userlevel(const char *cookie);
 char *get_current_user();
 int cookie_refresh(const char *cookie, const char *ip, int refresh);
 
+// Who a session belongs to: its "username" ("" when it has none) and
+// "authtype", the code of the login method that admitted it (0 when absent).
+struct session_owner {
+    std::string username;
+    long long authtype = 0;
+};
+
 // Refreshes the session of `id` and gives its level in one pass: the level
-// (1, 4 or 7) or a negative result as form_json_update_session's.
-int session_refresh_level(const char *id, long now);
+// (1, 4 or 7) or a negative result as form_json_update_session's. With
+// `owner`, a live session's owner goes there.
+int session_refresh_level(const char *id, long now, session_owner *owner = nullptr);

@@ -1,9 +1,8 @@
 // System services of the simulated unit (platform/system.h).
 //
-// Hardware model (state):
-//   sim.web.authType     how the current web user logged in (absent: 2, a
-//                        local account)
-//   sim.web.username     the current web user's name (absent: "admin")
+// The web user of the current request lives in the process, as one request
+// is one process of the web server: named by the session layer
+// (sal_sys_webUser_set) when it finds the request's session, unknown before.
 // Running configuration:
 //   ssh.key.USER         the SSH public key line of local account USER
 //                        (kSshKeyPrefix)
@@ -17,7 +16,6 @@
 
 #include "platform/types.h"
 #include "platform/unit_path.h"
-#include "sim/codec.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -27,10 +25,6 @@ extern "C" {
 
 namespace {
 
-constexpr char kAuthTypeKey[] = "sim.web.authType";
-constexpr char kUsernameKey[] = "sim.web.username";
-constexpr uint32_t kLocalAuth = 2;
-constexpr char kDefaultUser[] = "admin";
 constexpr size_t kMaxUser = 32;
 constexpr size_t kMaxKeyLine = 8192;
 
@@ -71,14 +65,39 @@ bool blob_of_type(const std::string &blob, std::string_view type)
     return len == type.size() && std::string_view(blob).substr(4, len) == type;
 }
 
+// The web user of this request, once named.
+struct web_user {
+    bool known = false;
+    std::string name;
+    uint32_t type = 0;
+};
+
+web_user &current_web_user()
+{
+    static web_user user;
+    return user;
+}
+
 } // namespace
+
+int32_t sal_sys_webUser_set(const char *name, uint32_t type)
+{
+    if (int32_t rc = sim_check(__func__, name))
+        return rc;
+    if (!*name || strlen(name) > kMaxUser)
+        return SYS_ERR_INPUT;
+    current_web_user() = {true, name, type};
+    return SYS_ERR_OK;
+}
 
 int32_t sal_sys_webAuthType_get(uint32_t *type)
 {
     if (int32_t rc = sim_enter(__func__, type))
         return rc;
-    if (sim::stored_number(STORE_STATE, kAuthTypeKey, kLocalAuth, *type) != SYS_ERR_OK)
-        *type = kLocalAuth;
+    const web_user &user = current_web_user();
+    if (!user.known)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    *type = user.type;
     return SYS_ERR_OK;
 }
 
@@ -86,12 +105,10 @@ int32_t sal_sys_webUsername_get(char *name)
 {
     if (int32_t rc = sim_enter(__func__, name))
         return rc;
-    std::string text;
-    if (!store_get(STORE_STATE, kUsernameKey, text))
-        text = kDefaultUser;
-    size_t n = text.size() < kMaxUser ? text.size() : kMaxUser;
-    memcpy(name, text.data(), n);
-    name[n] = '\0';
+    const web_user &user = current_web_user();
+    if (!user.known)
+        return SYS_ERR_ENTRY_NOT_FOUND;
+    memcpy(name, user.name.c_str(), user.name.size() + 1);
     return SYS_ERR_OK;
 }
 

@@ -96,6 +96,14 @@ bool username_valid(const std::string &name)
     return false;
 }
 
+// A number of the form as strtoul reads the whole value with base 0
+// (decimal, octal with "0", hexadecimal with "0x"); `missing` when absent.
+unsigned long form_number(const char *name, unsigned long missing)
+{
+    const char *v = form_value(name);
+    return v ? std::strtoul(v, nullptr, 0) : missing;
+}
+
 // "keyPath": the login key the encrypted values are read with.
 std::string key_path()
 {
@@ -277,10 +285,9 @@ int user_get(json_t *result, json_t *msgs)
     const bool hdmi = hdmi_model();
     json_ref list(json_array());
     for (int32_t slot = 0; slot < SYS_LOCAL_USER_SLOTS; ++slot) {
+        // A slot that cannot be read is left out, as a cleared one.
         sys_local_user_t rec{};
-        if (int32_t rc = sal_sys_localUser_get(slot, &rec))
-            return fail_error(msgs, kGetUser, rc);
-        if (!listed(rec))
+        if (sal_sys_localUser_get(slot, &rec) != SYS_ERR_OK || !listed(rec))
             continue;
         const std::string name = bounded_text(rec.username, sizeof rec.username);
         json_ref entry(json_object());
@@ -307,7 +314,7 @@ int user_set(json_t *, json_t *msgs)
     const std::string key_id = key_path();
     std::string name, password;
     const bool has_name = decrypt_value("username", key_id, name);
-    const bool set_password = form_ul("setPasswd", 1) != 0;
+    const bool set_password = form_number("setPasswd", 1) != 0;
     const bool has_password = set_password && decrypt_value("passwd", key_id, password);
     if (!has_name || !username_valid(name))
         return refuse(msgs, kInvalidUsername, STATUS_FAILED);
@@ -335,7 +342,7 @@ int user_set(json_t *, json_t *msgs)
         std::memcpy(rec.password, password.data(), password.size());
         rec.password_kind = SYS_PASSWORD_PLAIN;
     }
-    const uint32_t privilege = form_ul("privilege", 0);
+    const unsigned long privilege = form_number("privilege", 0);
     if (privilege != kFormUser && privilege != kFormAdmin)
         return refuse(msgs, kInvalidPrivilege, STATUS_FAILED);
     rec.privilege = privilege == kFormUser ? kPrivUser : kPrivAdmin;

@@ -106,8 +106,9 @@ TEST_F(AccountTest, ListShowsTypesAndPasswordKinds)
     std::string bob = login("bob", "bob-pw");
     EXPECT_EQ(body({{"operation", "user_get"}}, "", bob), expected);
     EXPECT_EQ(body({{"operation", "user_set"}}, "", bob), with_message("Permission denied", -1));
+    // A slot that cannot be read (slot 2, carol's) is left out of the list.
     EXPECT_EQ(body({{"operation", "user_get"}}, "sal_sys_localUser_get:3:14"),
-              with_message("error|Get Local User|Configuration store unavailable", 14));
+              accounts({account("admin", 0, "Admin"), account("bob", 0, "User"), account("erin", 1, "Admin")}));
 }
 
 TEST_F(AccountTest, CreateAndChangeAccounts)
@@ -135,6 +136,25 @@ TEST_F(AccountTest, CreateAndChangeAccounts)
     EXPECT_FALSE(can_login("newbie", "pw-one"));
 }
 
+TEST_F(AccountTest, PrivilegeCodesInAnyBase)
+{
+    const struct {
+        const char *set_passwd, *privilege, *stored;
+    } cases[] = {
+        {"0x0", "0x2", "15"},
+        {"00", "0X1", "1"},
+        {"0", "02", "15"},
+        {"0", " 0x1", "1"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(body({{"operation", "user_set"}, {"keyPath", key_id}, {"username", enc("newbie")},
+                        {"setPasswd", c.set_passwd}, {"privilege", c.privilege}}),
+                  empty_envelope(0))
+            << c.privilege;
+        EXPECT_EQ(config("user.1.privilege"), c.stored) << c.privilege;
+    }
+}
+
 TEST_F(AccountTest, RefusedRequestsChangeNothing)
 {
     sim("user", {"1", "bob", "1", "bob-pw"});
@@ -154,6 +174,11 @@ TEST_F(AccountTest, RefusedRequestsChangeNothing)
         {{{"username", name}, {"setPasswd", "0"}}, with_message("Invalid Privilege", -1)},
         {{{"username", name}, {"setPasswd", "0"}, {"privilege", "3"}}, with_message("Invalid Privilege", -1)},
         {{{"username", name}, {"setPasswd", "0"}, {"privilege", "0"}}, with_message("Invalid Privilege", -1)},
+        // Whole numbers, any base: not 1 cut to 32 bits, not 0 read as decimal.
+        {{{"username", name}, {"setPasswd", "0"}, {"privilege", "4294967297"}}, with_message("Invalid Privilege", -1)},
+        {{{"username", name}, {"setPasswd", "0"}, {"privilege", "0x3"}}, with_message("Invalid Privilege", -1)},
+        {{{"username", name}, {"setPasswd", "4294967296"}, {"privilege", "1"}}, with_message("Invalid Password", -1)},
+        {{{"username", name}, {"setPasswd", "0x10"}, {"privilege", "1"}}, with_message("Invalid Password", -1)},
         {{{"setPasswd", "0"}, {"privilege", "1"}}, with_message("Invalid username", -1)},
     };
     for (const auto &c : cases) {
@@ -277,17 +302,55 @@ TEST_F(AccountTest, PastedKey)
 
 TEST_F(AccountTest, KeyOperationsNeedALocalWebLogin)
 {
-    sim("state-set", {"sim.web.authType", "1"});
-    unit.write_file("/var/sim/tftp/k.pub", ssh_key("ssh-rsa") + "\n");
-    for (const form_fields &form : std::vector<form_fields>{
-             {{"operation", "text_upload"}, {"pubkey", ssh_key("ssh-rsa")}},
-             {{"operation", "tftp_upload"}, {"address", "192.0.2.1"}, {"filename", "k.pub"}},
-             {{"operation", "publickey_del"}},
-             {{"operation", "user_key_chk"}},
-         })
-        EXPECT_EQ(body(form), empty_envelope(-1)) << form[0].second;
-    EXPECT_EQ(config("ssh.key.admin"), "<absent>");
+    // An administrator admitted by a server, or by the list letting everybody
+    // in, has no local account: no key operation acts, for anybody.
+    sim("set", {"ssh.key.admin", ssh_key("ssh-rsa")});
+    unit.write_file("/var/sim/tftp/k.pub", ssh_key("ssh-ed25519") + "\n");
+    const struct {
+        const char *name, *methods, *server, *user;
+    } logins[] = {
+        {"RADIUS", "5", "radius", "admin"},
+        {"TACACS+", "6", "tacplus", "admin"},
+        {"none after the local list", "2,1", "", "far"},
+    };
+    for (const auto &l : logins) {
+        sim("login-methods", {"3", l.methods});
+        if (*l.server)
+            sim(l.server, {"0"});
+        const std::string far = login(l.user, "not the local password");
+        ASSERT_FALSE(far.empty()) << l.name;
+        for (const form_fields &form : std::vector<form_fields>{
+                 {{"operation", "text_upload"}, {"pubkey", ssh_key("ssh-ed25519")}},
+                 {{"operation", "tftp_upload"}, {"address", "192.0.2.1"}, {"filename", "k.pub"}},
+                 {{"operation", "publickey_del"}},
+                 {{"operation", "user_key_chk"}},
+             })
+            EXPECT_EQ(body(form, "", far), empty_envelope(-1)) << l.name << ": " << form[0].second;
+    }
+    EXPECT_EQ(config("ssh.key.admin"), ssh_key("ssh-rsa"));
     EXPECT_EQ(tftp_log(), "");
+}
+
+TEST_F(AccountTest, KeyOperationsActForTheLoggedInUser)
+{
+    sim("user", {"1", "boss", "15", "boss-pw"});
+    const std::string boss = login("boss", "boss-pw");
+    const std::string rsa = ssh_key("ssh-rsa"), ed = ssh_key("ssh-ed25519", "");
+    unit.write_file("/var/sim/tftp/ed.pub", ed + "\n");
+    EXPECT_EQ(body({{"operation", "text_upload"}, {"pubkey", rsa + "\n"}}, "", boss), empty_envelope(0));
+    EXPECT_EQ(config("ssh.key.boss"), rsa);
+    EXPECT_EQ(config("ssh.key.admin"), "<absent>");
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}, "", boss),
+              envelope(R"([{"status": [{"user": "boss", "hasKey": "v"}]}])", 0));
+    EXPECT_EQ(body({{"operation", "user_key_chk"}}),
+              envelope(R"([{"status": [{"user": "admin", "hasKey": "--"}]}])", 0));
+    EXPECT_EQ(body({{"operation", "tftp_upload"}, {"address", "192.0.2.1"}, {"filename", "ed.pub"}}),
+              empty_envelope(0));
+    EXPECT_EQ(config("ssh.key.admin"), ed);
+    EXPECT_EQ(config("ssh.key.boss"), rsa);
+    EXPECT_EQ(body({{"operation", "publickey_del"}}, "", boss), empty_envelope(0));
+    EXPECT_EQ(config("ssh.key.boss"), "<absent>");
+    EXPECT_EQ(config("ssh.key.admin"), ed);
 }
 
 TEST_F(AccountTest, KeyByTftp)

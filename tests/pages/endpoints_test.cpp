@@ -13,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,9 +346,11 @@ TEST_F(EndpointTest, SshKeys)
 {
     const std::string ed = ssh_key("ssh-ed25519", "me@host");
     const std::string ec = ssh_key("ecdsa-sha2-nistp256", "");
+    // The key is the logged-in web user's: `user` logs in (admin when empty)
+    // with a local account, or through the login `methods` given.
     struct {
         const char *name;
-        std::string content, user, auth_type;
+        std::string content, user, methods;
         int status;
         std::string stored; // under ssh.key.<user>; "" none
     } cases[] = {
@@ -360,26 +361,36 @@ TEST_F(EndpointTest, SshKeys)
         {"not Base64", "ssh-rsa AAAA*AAA", "", "", -2, ""},
         {"empty file", "", "", "", -2, ""},
         {"only a line end", "\n", "", "", -2, ""},
-        {"not a local login", ed, "", "5", -1, ""},
+        {"not a local login", ed, "far", "5", -1, ""},
     };
     for (const auto &c : cases) {
         unit.switchsim("init");
-        admin = login("admin", FACTORY_PASSWORD);
-        if (!c.user.empty()) {
-            ASSERT_EQ(unit.switchsim("state-set", {"sim.web.username", c.user}), 0);
-        }
-        if (!c.auth_type.empty()) {
-            ASSERT_EQ(unit.switchsim("state-set", {"sim.web.authType", c.auth_type}), 0);
-        }
-        EXPECT_EQ(upload("/sshKeyUpload", "id.pub", c.content).raw, JSON + envelope(c.status)) << c.name;
-        std::string dump;
-        unit.switchsim("dump", {}, &dump);
         const std::string user = c.user.empty() ? "admin" : c.user;
-        EXPECT_EQ(dump, c.stored.empty() ? "" : "ssh.key." + user + " " + c.stored + "\n") << c.name;
+        if (!c.methods.empty()) {
+            ASSERT_EQ(unit.switchsim("login-methods", {"3", c.methods}), 0);
+            ASSERT_EQ(unit.switchsim("radius", {"0"}), 0);
+        } else if (!c.user.empty()) {
+            ASSERT_EQ(unit.switchsim("user", {"1", c.user, "15", "pw"}), 0);
+        }
+        admin = login(user, c.user.empty() ? FACTORY_PASSWORD : "pw");
+        ASSERT_FALSE(admin.empty()) << c.name;
+        std::string before, after;
+        unit.switchsim("dump", {}, &before);
+        EXPECT_EQ(upload("/sshKeyUpload", "id.pub", c.content).raw, JSON + envelope(c.status)) << c.name;
+        unit.switchsim("dump", {}, &after);
+        // The key line is all that changed.
+        const std::string key_line = c.stored.empty() ? "" : "ssh.key." + user + " " + c.stored + "\n";
+        if (!key_line.empty()) {
+            const size_t at = after.find(key_line);
+            ASSERT_NE(at, std::string::npos) << c.name << ": " << after;
+            after.erase(at, key_line.size());
+        }
+        EXPECT_EQ(after, before) << c.name;
         EXPECT_EQ(files(), std::vector<std::string>{}) << c.name;
     }
     // The installation's own result is the status.
-    ASSERT_EQ(unit.switchsim("state-del", {"sim.web.authType"}), 0);
+    unit.switchsim("init");
+    admin = login("admin", FACTORY_PASSWORD);
     EXPECT_EQ(upload("/sshKeyUpload", "id.pub", ed, {fail_env("sal_sys_sshdPubkey_set:1:14")}).raw,
               JSON + envelope(14));
 }

@@ -105,6 +105,61 @@ TEST_F(SessionTest, PlainLoginAndTheLevels)
     }
 }
 
+TEST_F(SessionTest, PlainLoginBase64Texts)
+{
+    // Leading blanks and tabs are skipped; the text ends at the first
+    // character outside the Base64 alphabet.
+    struct {
+        const char *name, *user, *password, *body;
+    } cases[] = {
+        {"tab and blank before, a dot after", "\t YWRtaW4.eHl6", "dGtieHY=", "2,admin"},
+        {"blank and tab before, no padding", " \tYWRtaW4", "  dGtieHY", "2,admin"},
+        {"padding ends the text", "YWRtaW4=eHl6", "\tdGtieHY=", "2,admin"},
+    };
+    for (const auto &c : cases) {
+        cgi_reply r = run_cgi(
+            get_request(unit.root(), {{"action", "login"}, {"formusername", c.user}, {"formpassword", c.password}}));
+        EXPECT_EQ(r.body, c.body) << c.name;
+    }
+}
+
+TEST_F(SessionTest, EmptyUserNameOrPasswordIsMissing)
+{
+    ASSERT_EQ(unit.switchsim("user", {"1", "nopw", "15"}), 0); // an administrator without a password
+    // An encrypted login whose fields are the Base64 texts `user_b64` and
+    // `password_b64` before encryption.
+    auto encrypted = [&](const std::string &user_b64, const std::string &password_b64) {
+        const std::string line = run_cgi(get_request(unit.root(), {{"action", "get_RSA_Key"}})).body;
+        return form_fields{{"action", "login"},
+                           {"keyPath", line.substr(8, 30)},
+                           {"loginUser", rsa_encrypt_b64(line, user_b64)},
+                           {"loginPwd", rsa_encrypt_b64(line, password_b64)}};
+    };
+    struct {
+        const char *name;
+        form_fields form;
+    } cases[] = {
+        {"empty password", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", ""}}},
+        {"empty user name", {{"action", "login"}, {"formusername", ""}, {"formpassword", base64("x")}}},
+        {"password of no Base64 characters", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", "=="}}},
+        {"user name of blanks", {{"action", "login"}, {"formusername", "\t "}, {"formpassword", base64("x")}}},
+        {"password that decrypts to nothing", encrypted(base64("nopw"), "")},
+        {"user name that decrypts to nothing", encrypted("", base64("x"))},
+    };
+    for (const auto &c : cases) {
+        unlink(unit.path("/var/sim/tools.log").c_str());
+        cgi_reply r = run_cgi(get_request(unit.root(), c.form));
+        EXPECT_EQ(r.raw, "") << c.name;
+        EXPECT_EQ(json_object_size(sessions().get()), 0u) << c.name;
+        // The mail alert runs in the background.
+        for (int i = 0; i < 200 && !unit.exists("/var/sim/tools.log"); ++i)
+            usleep(10000);
+        usleep(20000);
+        EXPECT_EQ(unit.read_file("/var/sim/tools.log"), "/etc/mail_content\tEmpty Username or Password\tWEB\tFail\t127.0.0.1\n")
+            << c.name;
+    }
+}
+
 TEST_F(SessionTest, RefusedLogins)
 {
     user("1", "oper", "15", "secret1");
@@ -153,24 +208,30 @@ TEST_F(SessionTest, MalformedLoginsWriteNothing)
 {
     std::string key;
     form_fields good = encrypted_login_form(unit.root(), "admin", FACTORY_PASSWORD, &key);
+    constexpr char REFUSED[] = "notice SNMP authentication failure notification sent\n"
+                               "notice System Login failed through Web [Username: ],[IP: 127.0.0.1]\n";
+    // What each adds to the unit's event log.
     struct {
-        const char *name, *field, *value;
+        const char *name, *field, *value, *log;
     } cases[] = {
-        {"key ID of 29 digits", "keyPath", "0123456789abcdef0123456789abc"},
-        {"key ID of 31 digits", "keyPath", "0123456789abcdef0123456789abcde"},
-        {"not hexadecimal", "keyPath", "0123456789abcdef0123456789abcg"},
-        {"shell characters", "loginUser", "YWRt;aW4="},
-        {"quote", "loginPwd", "x'y"},
-        {"a key that does not exist", "keyPath", "0123456789ABCDEF0123456789ABCD"},
+        {"key ID of 29 digits", "keyPath", "0123456789abcdef0123456789abc", "notice System Web UI Log-in Failure. -1\n"},
+        {"key ID of 31 digits", "keyPath", "0123456789abcdef0123456789abcde", "notice System Web UI Log-in Failure. -1\n"},
+        {"not hexadecimal", "keyPath", "0123456789abcdef0123456789abcg", "notice System Web UI Log-in Failure. -2\n"},
+        {"shell characters", "loginUser", "YWRt;aW4=", REFUSED},
+        {"quote", "loginPwd", "x'y", REFUSED},
+        {"a key that does not exist", "keyPath", "0123456789ABCDEF0123456789ABCD", ""},
     };
     for (const auto &c : cases) {
         form_fields form = good;
         for (auto &[name, value] : form)
             if (name == c.field)
                 value = c.value;
+        const std::string log_before = unit.exists("/var/log/eventlog") ? unit.read_file("/var/log/eventlog") : "";
         cgi_reply r = run_cgi(get_request(unit.root(), form));
         EXPECT_EQ(r.raw, "") << c.name;
         EXPECT_EQ(r.exit_status, 0) << c.name;
+        const std::string log = unit.exists("/var/log/eventlog") ? unit.read_file("/var/log/eventlog") : "";
+        EXPECT_EQ(log.substr(std::min(log.size(), log_before.size())), c.log) << c.name;
     }
     EXPECT_EQ(run_cgi(get_request(unit.root(), {{"action", "login"}, {"formusername", base64("admin")}})).raw, "");
     EXPECT_EQ(json_object_size(sessions().get()), 0u);

@@ -77,6 +77,38 @@ TEST_F(SessionStoreTest, OddRecordsReadAsTheParserReadsThem)
     }
 }
 
+TEST_F(SessionStoreTest, RefreshNamesTheOwner)
+{
+    // The same owner whether the scanner reads the record or the full parser
+    // has to (an escaped name, an escaped key elsewhere, an expired record).
+    struct {
+        std::string record, extra;
+        std::string username;
+        long long authtype;
+    } cases[] = {
+        {R"({"username": "boss", "level": 7, "lasttime": 1, "updatetime": 0, "authtype": 5})", "", "boss", 5},
+        {R"({"username": "boss", "level": 7, "lasttime": 1, "updatetime": 0, "authtype": 6})", R"(, "\u0031:x": {})",
+         "boss", 6},
+        {R"({"username": "b\u006fss", "level": 7, "lasttime": 1, "updatetime": 0, "authtype": 2})", "", "boss", 2},
+        {R"({"username": "Zoë", "level": 7, "lasttime": 1, "updatetime": 0, "authtype": 2})", "", "Zoë", 2},
+        {R"({"level": 7, "lasttime": 1, "updatetime": 0})", "", "", 0},
+        {R"({"username": 3, "level": 7, "lasttime": 1, "updatetime": 0, "authtype": "2"})", "", "", 0},
+    };
+    for (const auto &c : cases) {
+        write_table("{\"" + ID + "\": " + c.record + c.extra + "}");
+        session_owner owner{"before", 99};
+        EXPECT_EQ(session_refresh_level(ID.c_str(), 10, &owner), 7) << c.record;
+        EXPECT_EQ(owner.username, c.username) << c.record;
+        EXPECT_EQ(owner.authtype, c.authtype) << c.record;
+        EXPECT_EQ(member(ID, "lasttime"), 10) << c.record;
+    }
+    // A session that is not alive names nobody.
+    write_table("{\"" + ID + "\": " + record(1, 5) + "}");
+    session_owner owner{"before", 99};
+    EXPECT_EQ(session_refresh_level(ID.c_str(), 10, &owner), SESSION_EXPIRED);
+    EXPECT_EQ(owner.username, "before");
+}
+
 TEST_F(SessionStoreTest, DamagedOrMissingTable)
 {
     for (const char *bad : {"", "{", "[]", "{\"a\": 1,}", "null"}) {

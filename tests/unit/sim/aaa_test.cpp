@@ -10,6 +10,7 @@
 #include "platform/aaa.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
+#include "platform/system.h"
 #include "platform/types.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -270,6 +271,41 @@ TEST_F(Aaa, SnmpNotificationReachesTheEventLog)
     EXPECT_EQ(sal_snmp_authenticationFailure_send(), SYS_ERR_OK);
     EXPECT_EQ(read_text(sim_test_root() + "/var/log/eventlog"),
               "notice SNMP authentication failure notification sent\n");
+}
+
+TEST_F(Aaa, WebUserIsTheOneTheRequestNames)
+{
+    // The web user lives in the request's process: a child starts without one.
+    const struct {
+        std::string name;
+        uint32_t type;
+        int32_t rc;
+        std::string read_name; // what the request reads afterwards ("" none)
+        uint32_t read_type;
+    } cases[] = {
+        {"boss", AAA_METHOD_LOCAL, SYS_ERR_OK, "boss", AAA_METHOD_LOCAL},
+        {"", AAA_METHOD_LOCAL, SYS_ERR_INPUT, "boss", AAA_METHOD_LOCAL},
+        {std::string(33, 'u'), AAA_METHOD_RADIUS, SYS_ERR_INPUT, "boss", AAA_METHOD_LOCAL},
+        {"far", AAA_METHOD_RADIUS, SYS_ERR_OK, "far", AAA_METHOD_RADIUS},
+        {std::string(32, 'u'), AAA_METHOD_TACACS, SYS_ERR_OK, std::string(32, 'u'), AAA_METHOD_TACACS},
+    };
+    EXPECT_EQ(run_in_child([&] {
+                  char name[33];
+                  uint32_t type = 0;
+                  if (sal_sys_webUsername_get(name) != SYS_ERR_ENTRY_NOT_FOUND ||
+                      sal_sys_webAuthType_get(&type) != SYS_ERR_ENTRY_NOT_FOUND)
+                      return 100;
+                  int step = 0;
+                  for (const auto &c : cases) {
+                      ++step;
+                      if (sal_sys_webUser_set(c.name.c_str(), c.type) != c.rc ||
+                          sal_sys_webUsername_get(name) != SYS_ERR_OK || name != c.read_name ||
+                          sal_sys_webAuthType_get(&type) != SYS_ERR_OK || type != c.read_type)
+                          return step;
+                  }
+                  return 0;
+              }),
+              0);
 }
 
 TEST_F(Aaa, EveryCallHasItsFailureRule)
