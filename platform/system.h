@@ -8,11 +8,6 @@
 extern "C" {
 #endif
 
-// The web user of the current request: the session layer names it once the
-// request's session is found, with the code of the login method that
-// admitted it (AAA_METHOD_* of platform/aaa.h: 2 a local account, 5 RADIUS,
-// 6 TACACS+). A name longer than 32 characters is SYS_ERR_INPUT.
-int32_t sal_sys_webUser_set(const char *name, uint32_t type);
 // How the current web user logged in (2: a local account, the only kind that
 // can own an SSH key); SYS_ERR_ENTRY_NOT_FOUND when the request has none.
 int32_t sal_sys_webAuthType_get(uint32_t *type);

@@ -11,7 +11,7 @@
 #include "frontend/uptime.h"
 #include "platform/aaa.h"
 #include "platform/jsonlib.h"
-#include "platform/system.h"
+#include "platform/web_user.h"
 #include "platform/unit_path.h"
 #include "session/store.h"
 
@@ -90,8 +90,8 @@ int check_authUser()
     int level = session_refresh_level(id.c_str(), get_uptime(), &owner);
     if (level <= 0)
         return SESSION_UNREADABLE;
-    // The platform answers who the web user is for the rest of the request.
-    sal_sys_webUser_set(owner.username.c_str(), uint32_t(owner.authtype));
+    // Who the web user is, for the rest of the request.
+    web_user_set(owner.username.c_str(), uint32_t(owner.authtype));
     return level;
 }
 

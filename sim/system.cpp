@@ -1,8 +1,7 @@
 // System services of the simulated unit (platform/system.h).
 //
-// The web user of the current request lives in the process, as one request
-// is one process of the web server: named by the session layer
-// (sal_sys_webUser_set) when it finds the request's session, unknown before.
+// The web user of the current request is the one the session layer named
+// (platform/web_user.h); unknown before.
 // Running configuration:
 //   ssh.key.USER         the SSH public key line of local account USER
 //                        (kSshKeyPrefix)
@@ -16,6 +15,7 @@
 
 #include "platform/types.h"
 #include "platform/unit_path.h"
+#include "platform/web_user.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -65,51 +65,20 @@ bool blob_of_type(const std::string &blob, std::string_view type)
     return len == type.size() && std::string_view(blob).substr(4, len) == type;
 }
 
-// The web user of this request, once named.
-struct web_user {
-    bool known = false;
-    std::string name;
-    uint32_t type = 0;
-};
-
-web_user &current_web_user()
-{
-    static web_user user;
-    return user;
-}
-
 } // namespace
-
-int32_t sal_sys_webUser_set(const char *name, uint32_t type)
-{
-    if (int32_t rc = sim_check(__func__, name))
-        return rc;
-    if (!*name || strlen(name) > kMaxUser)
-        return SYS_ERR_INPUT;
-    current_web_user() = {true, name, type};
-    return SYS_ERR_OK;
-}
 
 int32_t sal_sys_webAuthType_get(uint32_t *type)
 {
     if (int32_t rc = sim_enter(__func__, type))
         return rc;
-    const web_user &user = current_web_user();
-    if (!user.known)
-        return SYS_ERR_ENTRY_NOT_FOUND;
-    *type = user.type;
-    return SYS_ERR_OK;
+    return web_user_get(nullptr, type);
 }
 
 int32_t sal_sys_webUsername_get(char *name)
 {
     if (int32_t rc = sim_enter(__func__, name))
         return rc;
-    const web_user &user = current_web_user();
-    if (!user.known)
-        return SYS_ERR_ENTRY_NOT_FOUND;
-    memcpy(name, user.name.c_str(), user.name.size() + 1);
-    return SYS_ERR_OK;
+    return web_user_get(name, nullptr);
 }
 
 int32_t sal_sys_fileSize_get(const char *path, uint32_t *size)

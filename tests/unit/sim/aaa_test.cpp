@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/aaa.h"
+#include "platform/web_user.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
 #include "platform/system.h"
@@ -298,7 +299,7 @@ TEST_F(Aaa, WebUserIsTheOneTheRequestNames)
                   int step = 0;
                   for (const auto &c : cases) {
                       ++step;
-                      if (sal_sys_webUser_set(c.name.c_str(), c.type) != c.rc ||
+                      if (web_user_set(c.name.c_str(), c.type) != c.rc ||
                           sal_sys_webUsername_get(name) != SYS_ERR_OK || name != c.read_name ||
                           sal_sys_webAuthType_get(&type) != SYS_ERR_OK || type != c.read_type)
                           return step;
