@@ -222,6 +222,7 @@ int32_t sim_config_restart()
     StoreWrite w;
     w.clear(STORE_CONFIG);
     load_lines(w, text);
+    sim_poe_controller_reset(w);
     return w.commit();
 }
 
@@ -230,5 +231,8 @@ int32_t sim_config_factory()
     std::string path = unit_path(kStartupConfig);
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
         return SYS_ERR_FILE;
-    return store_clear(STORE_CONFIG);
+    StoreWrite w;
+    w.clear(STORE_CONFIG);
+    sim_poe_controller_reset(w);
+    return w.commit();
 }

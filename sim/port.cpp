@@ -67,19 +67,27 @@ bool serves(PortKind kind, uint32_t port)
     }
 }
 
-// The entry of every call of a port: the store and the failure check, the
-// port, the pointers the call fills (SYS_ERR_NULL_POINTER), then a port the
-// call does not serve (SYS_ERR_NOT_SUPPORTED).
+// The checks of a call of a port after its failure check: the port, the
+// pointers the call fills (SYS_ERR_NULL_POINTER), then a port the call does
+// not serve (SYS_ERR_NOT_SUPPORTED).
 template <typename... Pointer>
-int32_t enter(const char *function, uint32_t port, PortKind kind, const Pointer *...pointers)
+int32_t port_checks(uint32_t port, PortKind kind, const Pointer *...pointers)
 {
-    if (int32_t rc = sim_enter(function))
-        return rc;
     if (port >= sys_logic_port_num_ret())
         return SYS_ERR_PORT_ID;
     if (!((pointers != nullptr) && ...))
         return SYS_ERR_NULL_POINTER;
     return serves(kind, port) ? SYS_ERR_OK : SYS_ERR_NOT_SUPPORTED;
+}
+
+// The entry of every call of a port: the store and the failure check, then
+// the port checks.
+template <typename... Pointer>
+int32_t enter(const char *function, uint32_t port, PortKind kind, const Pointer *...pointers)
+{
+    if (int32_t rc = sim_enter(function))
+        return rc;
+    return port_checks(port, kind, pointers...);
 }
 
 // Small numbers of the records (at most 9 digits).
@@ -405,9 +413,14 @@ int32_t sal_port_speed_convert(uint32_t speed, uint32_t *code)
 
 // ---- Board layout ---------------------------------------------------------
 
+// The library answers SYS_ERR_BOARD_PORT_COMBO and SYS_ERR_BOARD_PORT_NO_PHY
+// with the record filled: an injected one of the two fills it as well.
 int32_t sal_sys_boardPortConf_get(sys_logic_port_t port, sys_board_port_conf_t *conf)
 {
-    if (int32_t rc = enter(__func__, port, kAnyPort, conf))
+    const int32_t answer = sim_enter(__func__);
+    if (answer != SYS_ERR_OK && answer != SYS_ERR_BOARD_PORT_COMBO && answer != SYS_ERR_BOARD_PORT_NO_PHY)
+        return answer;
+    if (int32_t rc = port_checks(port, kAnyPort, conf))
         return rc;
     if (!sim::port_is_physical(port))
         return SYS_ERR_PORT_ID;
@@ -419,7 +432,7 @@ int32_t sal_sys_boardPortConf_get(sys_logic_port_t port, sys_board_port_conf_t *
     conf->media10g = has_media10g(port) ? 1 : 0;
     conf->maxSpeed = sim::port_is_fiber(port) ? 10000 : 1000;
     conf->poe = sim::port_has_poe(port) ? 1 : 0;
-    return SYS_ERR_OK;
+    return answer;
 }
 
 uint32_t sys_port_lPortMedia_ret(sys_logic_port_t port)

@@ -63,9 +63,11 @@ bool sim_config_unescape(std::string_view text, std::string &out);
 // The text of the file for the running configuration.
 int32_t sim_config_dump(std::string &out);
 // Running configuration := startup configuration (factory defaults when the
-// file is missing): the unit's restart.
+// file is missing): the unit's restart. The PoE controller starts again from
+// the new running configuration.
 int32_t sim_config_restart();
-// Running configuration := factory defaults, startup configuration removed.
+// Running configuration := factory defaults, startup configuration removed;
+// the PoE controller starts again from them.
 int32_t sim_config_factory();
 // State key of the number of saves of the startup configuration.
 inline constexpr char kSaveCountKey[] = "sim.saves";
@@ -110,6 +112,19 @@ int32_t sim_isg_bind_list(std::string &out);
 // Writes the PoE controller's status file and the hardware monitor's
 // (platform/poe.h) from the hardware model.
 int32_t sim_hw_refresh();
+// The files a change of `key` can change (0 for none): the PoE file by the
+// PoE settings, the enable and the link of a PoE port and the PoE
+// controller's model; the monitor's by its model. A committed StoreWrite
+// that changed such a key (both: that cleared a database) calls
+// sim_hw_changed with them.
+inline constexpr uint32_t SIM_HW_POE_FILE = 1, SIM_HW_MONITOR_FILE = 2;
+uint32_t sim_hw_watches(StoreDb db, std::string_view key);
+// Writes again those of `files` that the unit has (a file removed stays
+// away, as on a unit without PoE).
+void sim_hw_changed(uint32_t files);
+// In `w`: the PoE controller forgets the port settings it was given and
+// follows the running configuration again (a restart of the unit).
+void sim_poe_controller_reset(StoreWrite &w);
 
 // ---- Accounts -------------------------------------------------------------
 //

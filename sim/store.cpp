@@ -5,6 +5,7 @@
 
 #include "platform/types.h"
 #include "platform/unit_path.h"
+#include "sim/sim.h"
 
 namespace {
 
@@ -275,6 +276,11 @@ int32_t StoreWrite::put(StoreDb db, std::string_view key, std::string_view value
         return rc;
     if (!db_valid(db) || !key_valid(key))
         return status_ = SYS_ERR_INPUT;
+    if (const uint32_t files = sim_hw_watches(db, key); files & ~changed_files_) {
+        std::string old;
+        if (txn_lookup(static_cast<MDB_txn *>(txn_), db, key, old) != SYS_ERR_OK || old != value)
+            changed_files_ |= files;
+    }
     MDB_val k = as_val(key), v = as_val(value);
     if (mdb_put(static_cast<MDB_txn *>(txn_), g_store.dbi[db], &k, &v, 0) != 0)
         status_ = SYS_ERR_STORE;
@@ -293,6 +299,8 @@ int32_t StoreWrite::del(StoreDb db, std::string_view key)
     int rc = mdb_del(static_cast<MDB_txn *>(txn_), g_store.dbi[db], &k, nullptr);
     if (rc != 0 && rc != MDB_NOTFOUND)
         status_ = SYS_ERR_STORE;
+    else if (rc == 0)
+        changed_files_ |= sim_hw_watches(db, key);
     return status_;
 }
 
@@ -314,6 +322,7 @@ int32_t StoreWrite::clear(StoreDb db)
         return status_ = SYS_ERR_INPUT;
     if (mdb_drop(static_cast<MDB_txn *>(txn_), g_store.dbi[db], 0) != 0)
         status_ = SYS_ERR_STORE;
+    changed_files_ = SIM_HW_POE_FILE | SIM_HW_MONITOR_FILE;
     return status_;
 }
 
@@ -329,7 +338,10 @@ int32_t StoreWrite::commit()
         return status_;
     }
     if (mdb_txn_commit(txn) != 0)
-        status_ = SYS_ERR_STORE;
+        return status_ = SYS_ERR_STORE;
+    // The change stands whether or not the files can be written.
+    if (changed_files_)
+        sim_hw_changed(changed_files_);
     return status_;
 }
 

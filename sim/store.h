@@ -85,6 +85,8 @@ public:
     int32_t clear(StoreDb db);
 
     // Makes every change visible at once; the object is finished afterwards.
+    // When the changes can change the unit's status files (sim_hw_watches of
+    // sim/sim.h), those the unit has are written again.
     int32_t commit();
 
 private:
@@ -92,4 +94,5 @@ private:
 
     void *txn_ = nullptr;
     int32_t status_;
+    uint32_t changed_files_ = 0; // sim_hw_watches of the changed keys
 };

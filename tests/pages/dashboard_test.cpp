@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,71 @@ TEST_F(DashboardTest, PoeSettingsReachTheController)
     std::remove(unit.path("/var/sim/tools.log").c_str());
     EXPECT_EQ(send("dashboard_portsetting", "set", {{"port", "GE26"}, {"poeEnable", "0"}}).body, empty_envelope(0));
     EXPECT_EQ(poe_tools(), "");
+}
+
+// The PoE controller's state file follows the unit as it changes: each step
+// changes the unit and gives the new state and power of some ports (kAll:
+// of every port, before the ports listed after it); the others stay as they
+// were. The whole file is compared after each step.
+TEST_F(DashboardTest, PoeStateFileFollowsTheUnit)
+{
+    constexpr int kAll = -1;
+    struct port_poe {
+        int port, state, power;
+    };
+    // A fresh unit: GE1 to GE8 deliver 4 W, the other PoE ports search.
+    const std::vector<port_poe> fresh = {{kAll, 1, 0}, {0, 2, 4}, {1, 2, 4}, {2, 2, 4}, {3, 2, 4},
+                                         {4, 2, 4},    {5, 2, 4}, {6, 2, 4}, {7, 2, 4}};
+    auto with = [](std::vector<port_poe> ports, std::vector<port_poe> more) {
+        ports.insert(ports.end(), more.begin(), more.end());
+        return ports;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        std::vector<port_poe> ports;
+    } steps[] = {
+        {"fresh unit", [] {}, fresh},
+        {"link down", [&] { sim("link", {"GE1", "down"}); }, {{0, 1, 0}}},
+        {"link up", [&] { sim("link", {"GE1", "up", "100", "full"}); }, {{0, 2, 4}}},
+        {"port disabled by the page",
+         [&] {
+             EXPECT_EQ(send("switch_lan_port_setting", "edit", {{"port", "GE2"}, {"state", "0"}}).body,
+                       empty_envelope(0));
+         },
+         {{1, 0, 0}}},
+        {"port error-disabled", [&] { sim("errdisable", {"GE5", "on"}); }, {{4, 1, 0}}},
+        {"port released", [&] { sim("errdisable", {"GE5", "off"}); }, {{4, 2, 4}}},
+        {"PoE of the port disabled", [&] { sim("set", {"poe.port.2.enable", "0"}); }, {{2, 0, 0}}},
+        {"a stored state without a link", [&] { sim("state-set", {"sim.poe.9.state", "2"}); }, {{9, 2, 0}}},
+        {"a device that draws more", [&] { sim("state-set", {"sim.poe.5.draw", "7"}); }, {{5, 2, 7}}},
+        {"the controller turns a port off", [&] { sim("state-set", {"sim.poe.3.enable", "0"}); }, {{3, 0, 0}}},
+        // The page saved GE2 disabled; the rest comes from the configuration.
+        {"restart", [&] { sim("restart", {}); }, {{2, 2, 4}, {3, 2, 4}}},
+        {"PoE mode off", [&] { sim("set", {"poe.mode", "0"}); }, {{kAll, 0, 0}, {9, 2, 0}}},
+        {"factory default", [&] { sim("factory", {}); }, with(fresh, {{5, 2, 7}, {9, 2, 0}})},
+    };
+    int state[24] = {}, power[24] = {};
+    for (const auto &step : steps) {
+        step.change();
+        for (const port_poe &p : step.ports)
+            for (int port = 0; port < 24; ++port)
+                if (p.port == kAll || p.port == port) {
+                    state[port] = p.state;
+                    power[port] = p.power;
+                }
+        std::string states, powers;
+        int consume = 0;
+        for (int p = 0; p < 24; ++p) {
+            states += (p ? ", " : "") + std::to_string(state[p]);
+            powers += (p ? ", " : "") + std::to_string(power[p]);
+            consume += power[p];
+        }
+        EXPECT_EQ(unit.read_file("/var/log/poelog.json"), R"({"consume": )" + std::to_string(consume) +
+                                                              R"(, "port": [)" + states + R"(], "portpow": [)" +
+                                                              powers + "]}")
+            << step.name;
+    }
 }
 
 TEST_F(DashboardTest, SystemProfile)

@@ -311,12 +311,21 @@ TEST_F(PortSettingTest, ListReadFailures)
     EXPECT_EQ(body({{"operation", "get_fiber"}}, "sal_port_speed_convert:1:3"), empty_envelope(3));
 }
 
-// The board library's two other accepted answers still list the port.
+// The board library's two other accepted answers still list the port, in
+// its own list: the record comes filled with them (the 25th read is GE25's,
+// the 28th GE28's).
 TEST_F(PortSettingTest, BoardAnswersAccepted)
 {
-    const std::string plain = body({{"operation", "get_copper"}});
-    for (const char *fail : {"sal_sys_boardPortConf_get:1:526", "sal_sys_boardPortConf_get:1:527"})
-        EXPECT_EQ(body({{"operation", "get_copper"}}, fail), plain) << fail;
+    const struct {
+        const char *operation, *fail;
+    } cases[] = {
+        {"get_copper", "sal_sys_boardPortConf_get:1:526"},
+        {"get_copper", "sal_sys_boardPortConf_get:1:527"},
+        {"get_fiber", "sal_sys_boardPortConf_get:25:526"},
+        {"get_fiber", "sal_sys_boardPortConf_get:28:527"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(body({{"operation", c.operation}}, c.fail), body({{"operation", c.operation}})) << c.fail;
 }
 
 } // namespace

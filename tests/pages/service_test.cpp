@@ -81,9 +81,15 @@ TEST_F(ServiceTest, BaseMacGoesToTheBootLoaderAsOneArgument)
                 << tools_log();
         }
     }
-    // Both steps in one request: the address is set first and reported.
-    cgi_reply r = query("mac=0A0B0C0D0E0F&cmd=info&pass=" + std::string(PASSWORD));
-    EXPECT_NE(r.body.find("MAC Address 0A:0B:0C:0D:0E:0F|Zq7#pL2m\n"), std::string::npos) << r.body;
+    // Both steps in one request: the address is set first and reported,
+    // without the password that travelled with it.
+    EXPECT_EQ(query("mac=0A0B0C0D0E0F&cmd=info&pass=" + std::string(PASSWORD)).raw,
+              std::string(PLAIN) +
+                  "Model Name SWS-2804P\n"
+                  "Firmware Version 1.0.0.1\n"
+                  "MAC Address 0A:0B:0C:0D:0E:0F\n\n"
+                  "IPv4 Address 192.168.1.254\n"
+                  "Subnet Mask 255.255.255.0\n");
 }
 
 } // namespace

@@ -161,11 +161,15 @@ TEST(RootfsTools, BootLoaderEnvironmentRoundTrip)
     } const steps[] = {
         {{"/usr/sbin/fw_printenv", "ethaddr"}, "ethaddr=02:53:57:00:00:01\n"},
         {{"/usr/sbin/fw_printenv", "-n", "loader"}, "1.0.0.1\n"},
+        // The address comes with the password after a bar; the address alone
+        // is kept. Other names keep their whole value.
         {{"/usr/sbin/fw_setenv", "ethaddr", "02:53:57:00:00:02|" + kNasty}, ""},
-        {{"/usr/sbin/fw_printenv", "-n", "ethaddr"}, "02:53:57:00:00:02|" + kNasty + "\n"},
-        {{"/usr/sbin/fw_setenv", "eth", "x=y"}, ""},
-        {{"/usr/sbin/fw_printenv", "eth"}, "eth=x=y\n"},
-        {{"/usr/sbin/fw_printenv", "-n", "ethaddr"}, "02:53:57:00:00:02|" + kNasty + "\n"},
+        {{"/usr/sbin/fw_printenv", "-n", "ethaddr"}, "02:53:57:00:00:02\n"},
+        {{"/usr/sbin/fw_setenv", "eth", "x=y|" + kNasty}, ""},
+        {{"/usr/sbin/fw_printenv", "eth"}, "eth=x=y|" + kNasty + "\n"},
+        {{"/usr/sbin/fw_printenv", "-n", "ethaddr"}, "02:53:57:00:00:02\n"},
+        {{"/usr/sbin/fw_setenv", "ethaddr", "02:53:57:00:00:03"}, ""},
+        {{"/usr/sbin/fw_printenv", "ethaddr"}, "ethaddr=02:53:57:00:00:03\n"},
         {{"/usr/sbin/fw_printenv", "loader"}, "loader=1.0.0.1\n"},
     };
     for (const auto &s : steps) {
