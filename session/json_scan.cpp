@@ -175,22 +175,31 @@ bool skip_value(std::string_view t, size_t &i, int depth)
 
 } // namespace
 
-bool json_scan_member(std::string_view text, json_span object, std::string_view key, json_span &value)
+bool json_scan_members(std::string_view text, json_span object, std::span<const std::string_view> keys,
+                       std::span<json_span> values)
 {
-    value = {};
-    if (object.end > text.size() || object.begin >= object.end || text[object.begin] != '{')
+    for (json_span &v : values)
+        v = {};
+    if (object.end > text.size() || object.begin >= object.end || text[object.begin] != '{' ||
+        keys.size() != values.size())
         return false;
     std::string_view t = text.substr(0, object.end);
     size_t i = object.begin;
     return skip_container(t, i, 0, [&](std::string_view k, bool escaped, json_span v) {
-               // A key with escapes might spell the one looked for: give up.
+               // A key with escapes might spell one looked for: give up.
                if (escaped)
                    return false;
-               if (k == key)
-                   value = v;
+               for (size_t n = 0; n < keys.size(); ++n)
+                   if (k == keys[n])
+                       values[n] = v;
                return true;
            }) &&
            i == object.end;
+}
+
+bool json_scan_member(std::string_view text, json_span object, std::string_view key, json_span &value)
+{
+    return json_scan_members(text, object, std::span<const std::string_view>(&key, 1), std::span<json_span>(&value, 1));
 }
 
 bool json_scan_integer(std::string_view text, json_span value, long long &out)

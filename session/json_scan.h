@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 struct json_span {
@@ -18,6 +19,12 @@ struct json_span {
 // has no such member. False when the text there is not a well-formed object
 // the scanner can read.
 bool json_scan_member(std::string_view text, json_span object, std::string_view key, json_span &value);
+
+// The values of several members in one pass over the object: values[i] for
+// keys[i], each as json_scan_member gives it. `keys` and `values` have the
+// same length.
+bool json_scan_members(std::string_view text, json_span object, std::span<const std::string_view> keys,
+                       std::span<json_span> values);
 
 // A plain integer literal ("-12", "0"); false for anything else.
 bool json_scan_integer(std::string_view text, json_span value, long long &out);

@@ -105,36 +105,37 @@ class session_text {
     bool session(const char *id, bool &found, long long &level, long long &lasttime, long long &timeout,
                  json_span &last, json_span &record)
     {
-        json_span lv, ut;
         if (!json_scan_member(text_, doc_, id, record))
             return false;
         found = record.found();
         if (!found)
             return true;
-        if (text_[record.begin] != '{' || !json_scan_member(text_, record, "level", lv) ||
-            !json_scan_member(text_, record, "lasttime", last) || !json_scan_member(text_, record, "updatetime", ut))
+        // Every member this request reads, in one pass over the record.
+        static constexpr std::string_view keys[] = {"level", "lasttime", "updatetime", "username", "authtype"};
+        json_span v[std::size(keys)];
+        if (text_[record.begin] != '{' || !json_scan_members(text_, record, keys, v))
             return false;
+        last = v[1];
+        name_ = v[3];
+        type_ = v[4];
         level = lasttime = timeout = 0;
-        return (!lv.found() || json_scan_integer(text_, lv, level)) &&
+        return (!v[0].found() || json_scan_integer(text_, v[0], level)) &&
                (!last.found() || json_scan_integer(text_, last, lasttime)) &&
-               (!ut.found() || json_scan_integer(text_, ut, timeout));
+               (!v[2].found() || json_scan_integer(text_, v[2], timeout));
     }
 
-    // The owner of the session whose record spans `record`; false when the
+    // The owner of the session that session() found; false when the
     // scanner cannot tell (a user name with escapes among it).
-    bool owner(json_span record, session_owner &out)
+    bool owner(session_owner &out)
     {
-        json_span name, type;
-        if (!json_scan_member(text_, record, "username", name) || !json_scan_member(text_, record, "authtype", type))
-            return false;
         out = {};
-        if (name.found() && text_[name.begin] == '"') {
-            std::string_view inner(text_.data() + name.begin + 1, name.end - name.begin - 2);
+        if (name_.found() && text_[name_.begin] == '"') {
+            std::string_view inner(text_.data() + name_.begin + 1, name_.end - name_.begin - 2);
             if (inner.find('\\') != std::string_view::npos)
                 return false;
             out.username = inner;
         }
-        return !type.found() || json_scan_integer(text_, type, out.authtype);
+        return !type_.found() || json_scan_integer(text_, type_, out.authtype);
     }
 
     // Replaces the span with `text` and writes the table back.
@@ -151,6 +152,7 @@ class session_text {
     bool readable_ = false, scanned_ = false;
     std::string text_;
     json_span doc_;
+    json_span name_, type_; // of the record session() found
 };
 
 constexpr int SCAN_GAVE_UP = -1000;
@@ -171,7 +173,7 @@ int refresh_by_scan(const char *id, long now, session_owner *owner)
     // both by the full parser.
     if (!last.found() || (timeout > 0 && lasttime + timeout < (long long)now))
         return SCAN_GAVE_UP;
-    if (owner && !f.owner(record, *owner))
+    if (owner && !f.owner(*owner))
         return SCAN_GAVE_UP;
     if (!f.replace_and_save(last, std::to_string(now)))
         return SESSION_UNREADABLE;

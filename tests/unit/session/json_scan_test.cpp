@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "session/json_scan.h"
 
@@ -32,6 +33,26 @@ TEST(JsonScanTest, FindsMembers)
         ASSERT_TRUE(json_scan_member(c.text, whole(c.text), c.key, v)) << c.text;
         EXPECT_EQ(v.found() ? c.text.substr(v.begin, v.end - v.begin) : "", c.value) << c.text;
     }
+}
+
+// Several members in one pass give what one lookup each gives.
+TEST(JsonScanTest, FindsSeveralMembersInOnePass)
+{
+    const std::string text = R"({"level": 7, "b": {"level": 1}, "username": "admin", "level": 15})";
+    const std::string_view keys[] = {"level", "username", "absent", "b"};
+    json_span values[std::size(keys)];
+    ASSERT_TRUE(json_scan_members(text, whole(text), keys, values));
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        json_span one;
+        ASSERT_TRUE(json_scan_member(text, whole(text), keys[i], one)) << keys[i];
+        EXPECT_EQ(values[i].begin, one.begin) << keys[i];
+        EXPECT_EQ(values[i].end, one.end) << keys[i];
+    }
+    EXPECT_EQ(text.substr(values[0].begin, values[0].end - values[0].begin), "15");
+    EXPECT_FALSE(values[2].found());
+    // A text the scanner cannot read is refused as a whole.
+    const std::string bad = R"({"level": 7,})";
+    EXPECT_FALSE(json_scan_members(bad, whole(bad), keys, values));
 }
 
 TEST(JsonScanTest, RefusesWhatItCannotRead)
