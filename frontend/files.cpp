@@ -87,17 +87,12 @@ void output_configuration(const char *name)
         unlink(path.c_str());
 }
 
-void writeFile(const char *path, const void *bytes, size_t count)
+bool writeFile(const char *path, const void *bytes, size_t count)
 {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) {
-        std::fprintf(stderr, "Failed to open file: %s\n", std::strerror(errno));
-        std::exit(1);
-    }
-    if (std::fwrite(bytes, 1, count, f) != count || std::fclose(f) != 0) {
-        std::fputs("Failed to write file\n", stderr);
-        std::exit(1);
-    }
+    if (path && write_file_atomic(path, std::string_view(static_cast<const char *>(bytes), count)))
+        return true;
+    std::fprintf(stderr, "Failed to write file: %s\n", path ? path : "(null)");
+    return false;
 }
 
 bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode)

@@ -315,14 +315,16 @@ TEST_F(SystemCommandsTest, PingTrace)
                                         "ping_::1.txt", "ping_fe80::1.txt", "ping_nowhere.invalid.txt",
                                         "ping_switch-2.example.txt"}));
 
-    // The result file is never written through a link.
+    // The result file is never written through a link: the link is
+    // replaced.
     unit.write_file("/data/keep", "kept");
     ASSERT_EQ(symlink(unit.path("/data/keep").c_str(), unit.path("/tmp/ping_10.0.0.1.txt").c_str()), 0);
     EXPECT_EQ(send({{"action", "pingtrace"}, {"type", "ipv4"}, {"host", "10.0.0.1"}, {"count", "1"}, {"interval", "1"}},
                    oper)
                   .raw,
-              std::string(HTML) + envelope(-1));
+              std::string(HTML) + envelope(0));
     EXPECT_EQ(unit.read_file("/data/keep"), "kept");
+    EXPECT_EQ(unit.read_file("/tmp/ping_10.0.0.1.txt"), "ping -c 1 -i 1 10.0.0.1\n");
 }
 
 TEST_F(SystemCommandsTest, CommandTableRefusals)
