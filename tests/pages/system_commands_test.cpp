@@ -377,6 +377,8 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     unit.write_file("/data/new_oui_uniq", "00:11:22 Alpha\nAA:BB:CC beta\n00:11:33 Gamma");
     unit.write_file("/data/upgrade/fw_ver", "1.0.0.1\n");
     unit.write_file("/var/cvm/log.json", "[1]");
+    unit.write_file("/data/alerts", "[2]");
+    ASSERT_EQ(symlink(unit.path("/data/alerts").c_str(), unit.path("/var/cvm/alert.json").c_str()), 0);
     tool("/tmp/obj_de_ref/show", "echo shown \"$@\"");
     tool("/etc/init.d/fail_ban", "printf '%s|' \"$@\"; echo");
     tool("/usr/sbin/arp", "printf '%s|' \"$@\"; echo");
@@ -407,7 +409,10 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
         {"49", nullptr, "1.0.0.1"},
         // Every program of a line must be one of the unit's tools.
         {"2", nullptr, ""},
-        {"37", nullptr, ""}, // "echo" would be the shell's own
+        // Emptied in place of the shell's "echo >": the first file, and a
+        // link planted at the second replaced, not written through.
+        {"37", nullptr, ""},
+        {"38", nullptr, ""},
         {"16", "ping_1.2.3.4.txt", ""},
     };
     for (const auto &c : cases) {
@@ -420,7 +425,12 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     EXPECT_FALSE(unit.exists("/tmp/ping_1.2.3.4.txt"));
     EXPECT_EQ(unit.read_file("/tmp/keep.txt"), "kept\n");
     EXPECT_EQ(unit.read_file("/data/upgrade/fw_ver"), "1.0.0.1\n");
-    EXPECT_EQ(unit.read_file("/var/cvm/log.json"), "[1]");
+    EXPECT_EQ(unit.read_file("/var/cvm/log.json"), "\n");
+    EXPECT_EQ(unit.read_file("/data/alerts"), "[2]");
+    struct stat st {};
+    ASSERT_EQ(lstat(unit.path("/var/cvm/alert.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(unit.read_file("/var/cvm/alert.json"), "\n");
 
     tool("/usr/bin/tac", "exec /usr/bin/tac \"$@\"");
     EXPECT_EQ(send({{"action", "commandTable"}, {"command", "2"}}, user, {REFERER}).raw,
