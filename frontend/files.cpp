@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -97,7 +98,11 @@ bool writeFile(const char *path, const void *bytes, size_t count)
 
 bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode)
 {
-    std::string tmp = real_path + ".XXXXXX";
+    // A name too long for the six characters and the dot gets a short
+    // hidden temporary name in the same folder.
+    const size_t slash = real_path.rfind('/');
+    const size_t base = slash == std::string::npos ? real_path.size() : real_path.size() - slash - 1;
+    std::string tmp = base + 7 > NAME_MAX ? real_path.substr(0, slash + 1) + ".atomic.XXXXXX" : real_path + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;

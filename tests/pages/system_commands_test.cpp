@@ -267,6 +267,9 @@ TEST_F(SystemCommandsTest, PingTrace)
     tool("/bin/ping", std::string("NAME=ping\n") + body);
     tool("/bin/ping6", std::string("NAME=ping6\n") + body);
     const std::string long_name = std::string(250, 'a') + ".com";
+    // The longest name whose result file name the file system holds.
+    const std::string longest = std::string(242, 'b') + ".com";
+    const std::string longest_transcript = "ping -c 1 -i 1 " + longest + "\n";
     struct {
         const char *type, *host, *count, *interval; // nullptr: left out
         int status;
@@ -282,6 +285,7 @@ TEST_F(SystemCommandsTest, PingTrace)
         // Any other type: the IPv4 program, the IPv6 address family.
         {"", "::1", "1", "1", 0, "ping -c 1 -i 1 ::1\n"},
         {"ipv4", "::1", "1", "1", -1, nullptr},
+        {"ipv4", longest.c_str(), "1", "1", 0, longest_transcript.c_str()},
         {"ipv4", "1.2.3.4;reboot", "1", "1", -1, nullptr},
         {"ipv4", "-f", "1", "1", -1, nullptr},
         {"ipv4", "a b", "1", "1", -1, nullptr},
@@ -312,8 +316,8 @@ TEST_F(SystemCommandsTest, PingTrace)
     // Besides the hardware monitor's status file of every unit.
     EXPECT_EQ(list_dir(unit.path("/tmp")),
               (std::vector<std::string>{"monitor_status.json", "ping_192.0.2.7.txt", "ping_192.168.1.1.txt",
-                                        "ping_::1.txt", "ping_fe80::1.txt", "ping_nowhere.invalid.txt",
-                                        "ping_switch-2.example.txt"}));
+                                        "ping_::1.txt", "ping_" + longest + ".txt", "ping_fe80::1.txt",
+                                        "ping_nowhere.invalid.txt", "ping_switch-2.example.txt"}));
 
     // The result file is never written through a link: the link is
     // replaced.
