@@ -40,6 +40,7 @@ enum entry_kind {
     PROGRAM_ARG,  // the line's words, the operand joined to the last one
     OPERAND_ARG,  // the line's words, the operand one more argument
     OUI_GREP,     // the lines of the line's file that match the operand, any case
+    EMPTY_FILE,   // "echo > FILE": FILE replaced by a line end, never written through a link
 };
 
 struct command_entry {
@@ -86,8 +87,8 @@ constexpr command_entry cmdTable[] = {
     {"/tmp/obj_de_ref/", TMP_PROGRAM},
     {"cat /var/state/network", CONSTANT},
     {"/etc/init.d/auto_discovery scan", CONSTANT},
-    {"echo > /var/cvm/log.json 2>/dev/null", CONSTANT},
-    {"echo > /var/cvm/alert.json 2>/dev/null", CONSTANT},
+    {"echo > /var/cvm/log.json 2>/dev/null", EMPTY_FILE},
+    {"echo > /var/cvm/alert.json 2>/dev/null", EMPTY_FILE},
     {"conntrack -F;ip route flush cache", CONSTANT},
     {"/sbin/fpp_restart", CONSTANT}, // 40
     {"call_iptstate.sh nat", CONSTANT},
@@ -200,7 +201,7 @@ bool names_tmp_file(entry_kind kind)
 // a file of its folder, one name of that folder.
 bool operand_ok(const command_entry &entry, const char *operand)
 {
-    if (entry.kind == CONSTANT || operand[0] == '-' || std::strstr(operand, "..") ||
+    if (entry.kind == CONSTANT || entry.kind == EMPTY_FILE || operand[0] == '-' || std::strstr(operand, "..") ||
         std::strlen(entry.line) + std::strlen(operand) > MAX_COMMAND_LINE)
         return false;
     for (const char *p = operand; *p; ++p) {
@@ -386,6 +387,9 @@ std::string run_entry(const command_entry &entry, const char *operand)
     switch (entry.kind) {
     case CONSTANT:
         return run_constant(entry.line);
+    case EMPTY_FILE:
+        write_file_atomic(unit_path(words[2]), "\n", 0644);
+        return {};
     case TMP_CAT:
         if (operand && read_regular_file(unit_path(words[1] + operand), text))
             return trimmed(std::move(text));

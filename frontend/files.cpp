@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -87,22 +88,21 @@ void output_configuration(const char *name)
         unlink(path.c_str());
 }
 
-void writeFile(const char *path, const void *bytes, size_t count)
+bool writeFile(const char *path, const void *bytes, size_t count)
 {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) {
-        std::fprintf(stderr, "Failed to open file: %s\n", std::strerror(errno));
-        std::exit(1);
-    }
-    if (std::fwrite(bytes, 1, count, f) != count || std::fclose(f) != 0) {
-        std::fputs("Failed to write file\n", stderr);
-        std::exit(1);
-    }
+    if (path && write_file_atomic(path, std::string_view(static_cast<const char *>(bytes), count)))
+        return true;
+    std::fprintf(stderr, "Failed to write file: %s\n", path ? path : "(null)");
+    return false;
 }
 
 bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode)
 {
-    std::string tmp = real_path + ".XXXXXX";
+    // A name too long for the six characters and the dot gets a short
+    // hidden temporary name in the same folder.
+    const size_t slash = real_path.rfind('/');
+    const size_t base = slash == std::string::npos ? real_path.size() : real_path.size() - slash - 1;
+    std::string tmp = base + 7 > NAME_MAX ? real_path.substr(0, slash + 1) + ".atomic.XXXXXX" : real_path + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;

@@ -20,9 +20,11 @@ void output_configuration_bypath(const char *path);
 // deletes it (the packet capture stays). A name with "/" is refused.
 void output_configuration(const char *name);
 
-// Writes count bytes to the file at `path` (a real path); ends the process on
-// failure.
-void writeFile(const char *path, const void *bytes, size_t count);
+// Replaces the file at `path` (a real path) with count bytes, mode 0600,
+// through write_file_atomic: a link or file planted at the name is replaced,
+// never written through. False when it cannot be written; the process goes
+// on, so that its reply is still written.
+bool writeFile(const char *path, const void *bytes, size_t count);
 
 // Replaces the file at `real_path` with `data` through a temporary file in
 // the same folder: readers see the old or the new file, never a part. False

@@ -95,6 +95,9 @@ std::string cache_path(const char *usefile, const char *table)
 void write_cache(const char *usefile, const char *table, json_t *data)
 {
     mkdir(unit_path(CACHE_DIR).c_str(), 0755);
+    struct stat st; // a link planted at the folder is not followed: no cache
+    if (lstat(unit_path(CACHE_DIR).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
     int lock = json_load_lock(usefile);
     json_ref envelope(json_response(data, STATUS_OK));
     json_write_file(envelope.get(), cache_path(usefile, table), 0644);

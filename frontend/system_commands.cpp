@@ -66,6 +66,10 @@ constexpr long MAX_PING_COUNT = 1000;
 constexpr size_t MAX_HOST_NAME = 253;
 
 constexpr char STATUS_TABLE[] = "/tmp/status_table.json";
+// The discovered-device table holds the devices' passwords.
+constexpr unsigned STATUS_TABLE_MODE = 0600;
+// The ping transcript, read by the pages.
+constexpr unsigned RESULT_FILE_MODE = 0644;
 
 // The file's first line without its line end; false when the file cannot be
 // read or is empty.
@@ -223,7 +227,7 @@ int change_discovered_device(bool set_account)
             if (const char *password = form_value("password"))
                 json_object_set_new(device, "password", json_string_lossy(password));
         }
-        if (!json_write_file(table.get(), unit_path(STATUS_TABLE), 0644))
+        if (!json_write_file(table.get(), unit_path(STATUS_TABLE), STATUS_TABLE_MODE))
             status = STATUS_FAILED;
     }
     json_load_unlock(lock);
@@ -456,17 +460,17 @@ int pingtrace()
         std::atoll(count) > MAX_PING_COUNT || std::atoll(interval) < 1)
         return generic_response_status(nullptr, STATUS_BAD_VALUE), 0;
 
+    // Emptied before the program runs, then replaced by the transcript; a
+    // link or file planted at the name is replaced, never written through.
     const std::string result = unit_path(std::string("/tmp/ping_") + host + ".txt");
-    int fd = open(result.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (!write_file_atomic(result, "", RESULT_FILE_MODE))
         return generic_response_status(nullptr, STATUS_FAILED), 0;
     std::string transcript;
     run_options opts;
     opts.output = &transcript;
     opts.merge_stderr = true; // the page shows the program's complaints too
     int rc = run_program({ipv6 ? "/bin/ping6" : "/bin/ping", "-c", count, "-i", interval, host}, opts);
-    bool written = write(fd, transcript.data(), transcript.size()) == (ssize_t)transcript.size();
-    written = close(fd) == 0 && written;
+    const bool written = write_file_atomic(result, transcript, RESULT_FILE_MODE);
     generic_response_status(nullptr, rc == 0 && written ? STATUS_OK : STATUS_FAILED);
     return 0;
 }

@@ -183,7 +183,11 @@ bool encoded_config_copy(const std::string &items)
 {
     const std::string copy = unit_path(CONFIG_COPY);
     remove_tree(copy);
-    return copy_tree(unit_path(CONFIG_FOLDER), copy) &&
+    // The folder is made here, so that nothing planted at the name after its
+    // removal (a link to another folder) is copied into.
+    struct stat st;
+    return lstat(unit_path(CONFIG_FOLDER).c_str(), &st) == 0 && mkdir(copy.c_str(), st.st_mode & 07777) == 0 &&
+           copy_tree(unit_path(CONFIG_FOLDER), copy) &&
            run_program({"/sbin/cfg_password_crypt", "encrypt", items.c_str()}) == 0;
 }
 

@@ -42,7 +42,8 @@ bool write_all(int fd, std::string_view data)
 }
 
 // Replaces the file at `path` by `data` at once: a temporary file in the same
-// folder, written, flushed to disk and renamed over it.
+// folder, written, flushed to disk and renamed over it. Mode 0600: the
+// configuration holds the accounts' password hashes.
 int32_t replace_file(const std::string &path, std::string_view data)
 {
     std::string dir = path.substr(0, path.rfind('/') + 1);
@@ -50,7 +51,7 @@ int32_t replace_file(const std::string &path, std::string_view data)
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return SYS_ERR_FILE;
-    bool ok = write_all(fd, data) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    bool ok = write_all(fd, data) && fchmod(fd, 0600) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
         unlink(tmp.c_str());

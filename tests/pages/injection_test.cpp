@@ -263,6 +263,7 @@ class InjectionTest : public ::testing::TestWithParam<size_t> {
             "|touch " + canary,
             "&& touch " + canary,
             "x' \"y\" \\z",
+            "<script>alert(1)</script>",
             "../../../../.." + canary,
             "..",
             "/etc/passwd",

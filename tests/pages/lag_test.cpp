@@ -199,10 +199,12 @@ TEST_F(LagPages, RefusalsChangeNothing)
     sim("isg-bind", {"10.0.0.1", "1", "GE3", "0"});
     sim("isg-bind", {"10.0.0.2", "1", "GE1", "0"});
     const std::string bad_value = empty_envelope(-2);
+    const std::string invalid_string = with_message("error|Invalid String|Unknown error", -1);
     const struct {
         const char *name;
         form_fields form;
         std::string reply;
+        std::string edit_name = "changed";
     } cases[] = {
         {"group 8", {{"trunk", "8"}, {"ports", "GE3"}}, bad_value},
         {"group 100 without members", {{"trunk", "100"}}, bad_value},
@@ -215,10 +217,17 @@ TEST_F(LagPages, RefusalsChangeNothing)
          with_message("warning|Set LACP Member|Entry already exists", -1)},
         {"a bad port", {{"trunk", "1"}, {"ports", "GE3,GE99"}},
          with_message("warning|STR2LPM_rx|Invalid port list", -1)},
+        // The name follows the rule of the port descriptions.
+        {"markup in the name", {{"trunk", "1"}, {"ports", "GE3"}}, invalid_string, "<img src=x onerror=alert(1)>"},
+        {"a quote in the name", {{"trunk", "1"}, {"ports", "GE3"}}, invalid_string, "core\" uplink"},
+        {"a line break in the name", {{"trunk", "1"}, {"ports", "GE3"}}, invalid_string, "core\nuplink"},
+        {"a control character in the name", {{"trunk", "1"}, {"ports", "GE3"}}, invalid_string, "core\x1b[2J"},
+        {"a byte past ASCII in the name", {{"trunk", "1"}, {"ports", "GE3"}}, invalid_string, "c\xc3\xb6re"},
+        {"markup in a name without members", {{"trunk", "1"}}, invalid_string, "<b>x</b>"},
     };
     for (const auto &c : cases) {
         form_fields form = c.form;
-        form.push_back({"editName", "changed"});
+        form.push_back({"editName", c.edit_name});
         EXPECT_EQ(manage(form), c.reply) << c.name;
     }
     const std::string all = dump();

@@ -267,6 +267,9 @@ TEST_F(SystemCommandsTest, PingTrace)
     tool("/bin/ping", std::string("NAME=ping\n") + body);
     tool("/bin/ping6", std::string("NAME=ping6\n") + body);
     const std::string long_name = std::string(250, 'a') + ".com";
+    // The longest name whose result file name the file system holds.
+    const std::string longest = std::string(242, 'b') + ".com";
+    const std::string longest_transcript = "ping -c 1 -i 1 " + longest + "\n";
     struct {
         const char *type, *host, *count, *interval; // nullptr: left out
         int status;
@@ -282,6 +285,7 @@ TEST_F(SystemCommandsTest, PingTrace)
         // Any other type: the IPv4 program, the IPv6 address family.
         {"", "::1", "1", "1", 0, "ping -c 1 -i 1 ::1\n"},
         {"ipv4", "::1", "1", "1", -1, nullptr},
+        {"ipv4", longest.c_str(), "1", "1", 0, longest_transcript.c_str()},
         {"ipv4", "1.2.3.4;reboot", "1", "1", -1, nullptr},
         {"ipv4", "-f", "1", "1", -1, nullptr},
         {"ipv4", "a b", "1", "1", -1, nullptr},
@@ -312,17 +316,19 @@ TEST_F(SystemCommandsTest, PingTrace)
     // Besides the hardware monitor's status file of every unit.
     EXPECT_EQ(list_dir(unit.path("/tmp")),
               (std::vector<std::string>{"monitor_status.json", "ping_192.0.2.7.txt", "ping_192.168.1.1.txt",
-                                        "ping_::1.txt", "ping_fe80::1.txt", "ping_nowhere.invalid.txt",
-                                        "ping_switch-2.example.txt"}));
+                                        "ping_::1.txt", "ping_" + longest + ".txt", "ping_fe80::1.txt",
+                                        "ping_nowhere.invalid.txt", "ping_switch-2.example.txt"}));
 
-    // The result file is never written through a link.
+    // The result file is never written through a link: the link is
+    // replaced.
     unit.write_file("/data/keep", "kept");
     ASSERT_EQ(symlink(unit.path("/data/keep").c_str(), unit.path("/tmp/ping_10.0.0.1.txt").c_str()), 0);
     EXPECT_EQ(send({{"action", "pingtrace"}, {"type", "ipv4"}, {"host", "10.0.0.1"}, {"count", "1"}, {"interval", "1"}},
                    oper)
                   .raw,
-              std::string(HTML) + envelope(-1));
+              std::string(HTML) + envelope(0));
     EXPECT_EQ(unit.read_file("/data/keep"), "kept");
+    EXPECT_EQ(unit.read_file("/tmp/ping_10.0.0.1.txt"), "ping -c 1 -i 1 10.0.0.1\n");
 }
 
 TEST_F(SystemCommandsTest, CommandTableRefusals)
@@ -375,6 +381,8 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     unit.write_file("/data/new_oui_uniq", "00:11:22 Alpha\nAA:BB:CC beta\n00:11:33 Gamma");
     unit.write_file("/data/upgrade/fw_ver", "1.0.0.1\n");
     unit.write_file("/var/cvm/log.json", "[1]");
+    unit.write_file("/data/alerts", "[2]");
+    ASSERT_EQ(symlink(unit.path("/data/alerts").c_str(), unit.path("/var/cvm/alert.json").c_str()), 0);
     tool("/tmp/obj_de_ref/show", "echo shown \"$@\"");
     tool("/etc/init.d/fail_ban", "printf '%s|' \"$@\"; echo");
     tool("/usr/sbin/arp", "printf '%s|' \"$@\"; echo");
@@ -405,7 +413,10 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
         {"49", nullptr, "1.0.0.1"},
         // Every program of a line must be one of the unit's tools.
         {"2", nullptr, ""},
-        {"37", nullptr, ""}, // "echo" would be the shell's own
+        // Emptied in place of the shell's "echo >": the first file, and a
+        // link planted at the second replaced, not written through.
+        {"37", nullptr, ""},
+        {"38", nullptr, ""},
         {"16", "ping_1.2.3.4.txt", ""},
     };
     for (const auto &c : cases) {
@@ -418,7 +429,12 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     EXPECT_FALSE(unit.exists("/tmp/ping_1.2.3.4.txt"));
     EXPECT_EQ(unit.read_file("/tmp/keep.txt"), "kept\n");
     EXPECT_EQ(unit.read_file("/data/upgrade/fw_ver"), "1.0.0.1\n");
-    EXPECT_EQ(unit.read_file("/var/cvm/log.json"), "[1]");
+    EXPECT_EQ(unit.read_file("/var/cvm/log.json"), "\n");
+    EXPECT_EQ(unit.read_file("/data/alerts"), "[2]");
+    struct stat st {};
+    ASSERT_EQ(lstat(unit.path("/var/cvm/alert.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(unit.read_file("/var/cvm/alert.json"), "\n");
 
     tool("/usr/bin/tac", "exec /usr/bin/tac \"$@\"");
     EXPECT_EQ(send({{"action", "commandTable"}, {"command", "2"}}, user, {REFERER}).raw,

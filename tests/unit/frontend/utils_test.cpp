@@ -1,6 +1,9 @@
 // Text and process utilities, from tables of cases.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -191,6 +194,28 @@ TEST_F(FileUtilsTest, WriteReadAndFirstLine)
     EXPECT_EQ(line, "fir");
     EXPECT_FALSE(read_first_line((dir.path() + "/none").c_str(), 10, line));
     EXPECT_EQ(read_file((dir.path() + "/none").c_str()), nullptr);
+}
+
+// writeFile replaces what is planted at the name, never writes through it,
+// keeps the file to its owner, and fails without ending the process.
+TEST_F(FileUtilsTest, WriteFileReplacesAndFailsSoftly)
+{
+    const std::string target = dir.path() + "/target", link_path = dir.path() + "/flag";
+    write_text(target, "kept");
+    ASSERT_EQ(symlink(target.c_str(), link_path.c_str()), 0);
+    EXPECT_TRUE(writeFile(link_path.c_str(), "1\n", 2));
+    EXPECT_EQ(read_text(target), "kept");
+    struct stat st {};
+    ASSERT_EQ(lstat(link_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_text(link_path), "1\n");
+
+    const std::string folder = dir.path() + "/folder";
+    write_text(folder + "/inside", "kept");
+    EXPECT_FALSE(writeFile(folder.c_str(), "1\n", 2));
+    EXPECT_EQ(read_text(folder + "/inside"), "kept");
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"flag", "folder", "target"}));
 }
 
 TEST(ProcessTest, RunCommandCutsOneTrailingBlank)

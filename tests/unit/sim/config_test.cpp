@@ -76,7 +76,7 @@ TEST_F(Config, SaveWritesSortedEscapedLines)
     EXPECT_EQ(saves(), "1");
     struct stat st;
     ASSERT_EQ(stat(startup.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u); // it holds the password hashes
     std::string dump;
     ASSERT_EQ(sim_config_dump(dump), SYS_ERR_OK);
     EXPECT_EQ(dump, read_text(startup));
