@@ -266,6 +266,7 @@ class InjectionTest : public ::testing::TestWithParam<size_t> {
             "../../../../.." + canary,
             "..",
             "/etc/passwd",
+            "monitor_status.json", // a state file of the unit's /tmp
             victim,
             "a\r\nSet-Cookie: x",
             std::string(65536, 'A'),

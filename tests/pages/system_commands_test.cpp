@@ -380,7 +380,7 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     tool("/usr/sbin/arp", "printf '%s|' \"$@\"; echo");
     tool("/bin/cat", "exec /bin/cat \"$@\"");
     tool("/sbin/logread", "printf 'first\\nsecond\\n'");
-    ASSERT_EQ(symlink(unit.path("/data/upgrade/fw_ver").c_str(), unit.path("/tmp/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(unit.path("/data/upgrade/fw_ver").c_str(), unit.path("/tmp/ping_5.6.7.8.txt").c_str()), 0);
     remove("/usr/bin/tac");
     struct {
         const char *command, *parameter; // nullptr: left out
@@ -388,8 +388,8 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     } cases[] = {
         {"15", "ping_1.2.3.4.txt", "line 1\nline 2"},
         {"17", "ping_1.2.3.4.txt", "line 2\nline 1"},
-        {"15", "missing.txt", ""},
-        {"15", "link.txt", ""},
+        {"15", "ping_9.9.9.9.txt", ""},
+        {"15", "ping_5.6.7.8.txt", ""},
         {"15", "", ""},
         {"77", "alpha", "00:11:22 Alpha"},
         {"77", "^00:11", "00:11:22 Alpha\n00:11:33 Gamma"},
@@ -412,7 +412,9 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
         form_fields form = {{"action", "commandTable"}, {"command", c.command}};
         if (c.parameter)
             form.push_back({"parameter", c.parameter});
-        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + c.body)
+        // Deleting is for an operator.
+        EXPECT_EQ(send(form, std::strcmp(c.command, "16") == 0 ? oper : user, {REFERER}).raw,
+                  std::string(PLAIN) + c.body)
             << c.command << " " << (c.parameter ? c.parameter : "");
     }
     EXPECT_FALSE(unit.exists("/tmp/ping_1.2.3.4.txt"));
@@ -425,6 +427,75 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
               std::string(PLAIN) + "second\nfirst");
 }
 
+// Entries 15 to 17 reach the result files the interface leaves in /tmp for
+// the browser, and nothing else there: not the discovered devices' accounts,
+// the backup key profile or the login state.
+TEST_F(SystemCommandsTest, CommandTableReachesOnlyResultFiles)
+{
+    const std::string devices = R"({"00:11:22:33:44:55": {"account": "admin", "password": "secret"}})";
+    unit.write_file("/tmp/status_table.json", devices);
+    unit.write_file("/tmp/key_profile.txt", "cipher=x\n");
+    unit.write_file("/tmp/is_default_pw", "1\n");
+    unit.write_file("/tmp/ping_1.2.3.4.txt", "line 1\nline 2\n");
+    unit.write_file("/tmp/ping_fe80::1.txt", "six\n");
+    // Result names planted at the devices' table: never followed.
+    ASSERT_EQ(symlink(unit.path("/tmp/status_table.json").c_str(), unit.path("/tmp/ping_10.0.0.1.txt").c_str()), 0);
+    ASSERT_EQ(link(unit.path("/tmp/status_table.json").c_str(), unit.path("/tmp/ping_10.0.0.2.txt").c_str()), 0);
+    const std::string refused = std::string(PLAIN) + envelope(-17);
+    struct {
+        const char *who; // "user" (level 1) or "oper" (level 4)
+        const char *command, *parameter;
+        std::string raw;
+    } cases[] = {
+        {"user", "15", "status_table.json", refused},
+        {"user", "17", "status_table.json", refused},
+        {"oper", "15", "status_table.json", refused},
+        {"user", "15", "key_profile.txt", refused},
+        {"user", "17", "key_profile.txt", refused},
+        {"user", "15", "is_default_pw", refused},
+        {"user", "15", "DHCP_BItM.lock", refused},
+        {"user", "15", "ping_.txt", refused},
+        {"user", "15", "ping_1.2.3.4.txt.bak", refused},
+        {"user", "15", "xping_1.2.3.4.txt", refused},
+        {"user", "15", "ping_a_b.txt", refused},
+        {"user", "15", "ping_1.2.3.4.txt", std::string(PLAIN) + "line 1\nline 2"},
+        {"user", "17", "ping_1.2.3.4.txt", std::string(PLAIN) + "line 2\nline 1"},
+        {"user", "15", "ping_fe80::1.txt", std::string(PLAIN) + "six"},
+        {"user", "15", "ping_10.0.0.1.txt", PLAIN},
+        {"user", "17", "ping_10.0.0.1.txt", PLAIN},
+        {"user", "15", "ping_10.0.0.2.txt", PLAIN},
+        {"user", "17", "ping_10.0.0.2.txt", PLAIN},
+        // Deleting needs level 4, and reaches only result files.
+        {"user", "16", "status_table.json", std::string(PLAIN) + envelope(1)},
+        {"user", "16", "ping_1.2.3.4.txt", std::string(PLAIN) + envelope(1)},
+        {"oper", "16", "status_table.json", refused},
+        {"oper", "16", "key_profile.txt", refused},
+    };
+    for (const auto &c : cases) {
+        const std::string &who = std::strcmp(c.who, "oper") == 0 ? oper : user;
+        EXPECT_EQ(send({{"action", "commandTable"}, {"command", c.command}, {"parameter", c.parameter}}, who,
+                       {REFERER})
+                      .raw,
+                  c.raw)
+            << c.who << " " << c.command << " " << c.parameter;
+    }
+    EXPECT_EQ(unit.read_file("/tmp/status_table.json"), devices);
+    EXPECT_EQ(unit.read_file("/tmp/key_profile.txt"), "cipher=x\n");
+    EXPECT_EQ(unit.read_file("/tmp/ping_1.2.3.4.txt"), "line 1\nline 2\n");
+    EXPECT_NE(unit.read_file("/data/log/syslog").find("webmgmt.cgi: Invalid command: cat /tmp/status_table.json\n"),
+              std::string::npos);
+
+    // An operator clears a result file; a link at a result name goes, not
+    // what it points to.
+    for (const char *name : {"ping_1.2.3.4.txt", "ping_10.0.0.1.txt"}) {
+        EXPECT_EQ(send({{"action", "commandTable"}, {"command", "16"}, {"parameter", name}}, oper, {REFERER}).raw,
+                  PLAIN)
+            << name;
+        EXPECT_FALSE(unit.exists(std::string("/tmp/") + name)) << name;
+    }
+    EXPECT_EQ(unit.read_file("/tmp/status_table.json"), devices);
+}
+
 TEST_F(SystemCommandsTest, CommandTableOnAFreshUnit)
 {
     // What each entry answers on a unit as it comes, and what the unit's
@@ -433,7 +504,7 @@ TEST_F(SystemCommandsTest, CommandTableOnAFreshUnit)
     // nothing.
     struct {
         int command;
-        const char *body;
+        std::string body;
         const char *logged;
         bool pattern = false; // body is a regular expression
     } cases[] = {
@@ -452,7 +523,7 @@ TEST_F(SystemCommandsTest, CommandTableOnAFreshUnit)
         {13, "", "/sbin/lighttp_gencrt.sh\tupdateDate\n"},
         {14, "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}", "/usr/sbin/date1.sh\n", true},
         {15, "", ""},
-        {16, "", ""},
+        {16, envelope(1), ""}, // deleting is for an operator
         {17, "", ""},
         {18, "", ""},
         {19, "", "/sbin/wcd.sh\n"},
