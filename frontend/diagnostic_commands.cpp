@@ -155,6 +155,15 @@ constexpr char SHELL_CHARS[] = "><|;,$&%`()";
 // What an operand that is one argument cannot hold either.
 constexpr char ARGUMENT_CHARS[] = " \t'\"\\";
 
+// A value from the request is logged with at most this many characters.
+constexpr size_t MAX_LOGGED_VALUE = 128;
+
+// A value from the request fit for a log line, cut to MAX_LOGGED_VALUE.
+std::string logged_value(const char *text)
+{
+    return log_safe(std::string(text, strnlen(text, MAX_LOGGED_VALUE)).c_str());
+}
+
 // A line for the system log at priority 6.
 void log_info(const std::string &text)
 {
@@ -486,7 +495,7 @@ int commandTable()
     const char *command = form_value("command");
     const size_t number = entry_number(command);
     if (number == 0) {
-        log_info("Invalid command : " + log_safe(command ? command : "(null)"));
+        log_info("Invalid command : " + logged_value(command ? command : "(null)"));
         return generic_response_status(nullptr, STATUS_NO_REFERER), 0;
     }
     const command_entry &entry = cmdTable[number];
@@ -501,7 +510,7 @@ int commandTable()
     if (operand && !*operand)
         operand = nullptr; // appends nothing
     if (operand && !operand_ok(entry, operand)) {
-        log_info(std::string("Invalid command: ") + entry.line + log_safe(parameter));
+        log_info(std::string("Invalid command: ") + entry.line + logged_value(parameter));
         return generic_response_status(nullptr, STATUS_NO_REFERER), 0;
     }
     const std::string out = run_entry(entry, operand);

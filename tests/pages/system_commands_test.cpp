@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -183,6 +184,11 @@ TEST_F(SystemCommandsTest, JsonStatusRefusesBeforeRunningAnything)
         {"slash in the option", "option", "a/b"},
         {"table leaving the cache folder", "table", "../../etc/x"},
         {"control character in the table", "table", "sys\ntem"},
+        // A table names a file of the cache folder: letters, digits, "_" and "-".
+        {"slash in the table", "table", "a/b"},
+        {"backslash in the table", "table", "a\\b"},
+        {"dot in the table", "table", "system.json"},
+        {"blank in the table", "table", "sys tem"},
     };
     for (const auto &c : cases) {
         form_fields form;
@@ -227,7 +233,7 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
         {"ports", "x", "GE9", envelope("[{}]", -5), cache + "ports.json", envelope("[{}]", 0)},
         {"nothing", "x", "GE1", envelope(-5), cache + "nothing.json", envelope(0)},
         {"nothing", "x", nullptr, envelope(0), cache + "nothing.json", envelope(0)},
-        {"a/b\\c", "x", nullptr, envelope(0), cache + "a_b_c.json", envelope(0)},
+        {"a_b-c", "x", nullptr, envelope(0), cache + "a_b-c.json", envelope(0)},
     };
     std::string log;
     for (const auto &c : cases) {
@@ -258,6 +264,69 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
     EXPECT_EQ(send(form, user).raw, std::string(JSON) + envelope(-5));
     EXPECT_FALSE(unit.exists("/tmp/log/jsonstatus__var_network_interface.json_other.json"));
     EXPECT_EQ(unit.read_file("/var/sim/tools.log"), log);
+}
+
+TEST_F(SystemCommandsTest, JsonStatusCacheStaysInItsFolder)
+{
+    unit.write_file("/var/network_interface.json", R"({"interface": [{"section": "lan"}]})");
+    const std::string reply = std::string(JSON) + envelope(R"([{"section": "lan"}])", 0);
+    const std::string cached = envelope(R"([{"section": "lan"}])", 0);
+    auto ask = [&](const char *table) {
+        return send({{"action", "jsonstatus"}, {"usefile", "/var/network_interface.json"}, {"table", table}}, user)
+            .raw;
+    };
+    const std::string prefix = "/tmp/log/jsonstatus__var_network_interface.json_";
+
+    // A cache folder replaced by a link is not followed.
+    unit.write_file("/data/elsewhere/keep", "kept");
+    ASSERT_EQ(symlink(unit.path("/data/elsewhere").c_str(), unit.path("/tmp/log").c_str()), 0);
+    EXPECT_EQ(ask("interface"), reply);
+    EXPECT_EQ(list_dir(unit.path("/data/elsewhere")), std::vector<std::string>{"keep"});
+    remove("/tmp/log");
+
+    // The folder holds a bounded number of cache files: a new table is not
+    // added to a full folder, a table it holds is still refreshed.
+    for (int i = 0; i < 63; ++i)
+        unit.write_file("/tmp/log/jsonstatus_x_" + std::to_string(i) + ".json", "old");
+    unit.write_file("/tmp/log/other.log", "not a cache file");
+    unit.write_file(prefix + "interface.json", "old");
+    EXPECT_EQ(ask("interface"), reply);
+    EXPECT_EQ(unit.read_file(prefix + "interface.json"), cached);
+    EXPECT_EQ(ask("new_table"), std::string(JSON) + envelope(0));
+    EXPECT_FALSE(unit.exists(prefix + "new_table.json"));
+    EXPECT_EQ(list_dir(unit.path("/tmp/log")).size(), 65u);
+    remove("/tmp/log/jsonstatus_x_0.json");
+    EXPECT_EQ(ask("new_table"), std::string(JSON) + envelope(0));
+    EXPECT_EQ(unit.read_file(prefix + "new_table.json"), envelope(0));
+}
+
+// A refused value is logged cut to a bounded length: a long request no
+// longer grows the system log by its own size.
+TEST_F(SystemCommandsTest, CommandTableRefusalsLogBoundedLines)
+{
+    const std::string huge(65536, 'A');
+    struct {
+        std::string command, parameter; // parameter "" left out
+        std::string logged;             // the line's beginning
+    } cases[] = {
+        {huge, "", "Invalid command : AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"15", huge, "Invalid command: cat /tmp/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"2", ";" + huge, "Invalid command: /sbin/logread | tac;AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    };
+    for (const auto &c : cases) {
+        const std::string before = unit.read_file("/data/log/syslog");
+        form_fields form = {{"action", "commandTable"}, {"command", c.command}};
+        if (!c.parameter.empty())
+            form.push_back({"parameter", c.parameter});
+        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + envelope(-17)) << c.logged;
+        std::string after = unit.read_file("/data/log/syslog");
+        if (after == "<missing>")
+            after.clear();
+        const std::string added = after.substr(before == "<missing>" ? 0 : before.size());
+        EXPECT_NE(added.find(std::string("webmgmt.cgi: ") + c.logged), std::string::npos) << c.logged;
+        EXPECT_LT(added.size(), 512u) << c.logged;
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << c.logged;
+    }
 }
 
 TEST_F(SystemCommandsTest, PingTrace)
