@@ -173,7 +173,8 @@ int jsonstatus()
 
     if (const char *script = form_value("usescript")) {
         const char *option = form_value("option");
-        if (!script_allowed(script) || (option && !only_chars(option, "_-.")))
+        // The option is the script's argument, never an option of its own.
+        if (!script_allowed(script) || (option && (option[0] == '-' || !only_chars(option, "_-."))))
             return generic_response_status(nullptr, STATUS_BAD_VALUE), 0;
         remove_tree(unit_path(usefile));
         if (option)

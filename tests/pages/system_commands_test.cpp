@@ -182,6 +182,8 @@ TEST_F(SystemCommandsTest, JsonStatusRefusesBeforeRunningAnything)
         {"shell text in the script", "usescript", "/sbin/status_system_interface.sh;id"},
         {"blank in the option", "option", "a b"},
         {"slash in the option", "option", "a/b"},
+        {"option that is an option of the script", "option", "--help"},
+        {"option beginning with a dash", "option", "-x"},
         {"table leaving the cache folder", "table", "../../etc/x"},
         {"control character in the table", "table", "sys\ntem"},
         // A table names a file of the cache folder: letters, digits, "_" and "-".
