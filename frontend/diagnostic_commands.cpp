@@ -156,6 +156,15 @@ constexpr char SHELL_CHARS[] = "><|;,$&%`()";
 // What an operand that is one argument cannot hold either.
 constexpr char ARGUMENT_CHARS[] = " \t'\"\\";
 
+// A value from the request is logged with at most this many characters.
+constexpr size_t MAX_LOGGED_VALUE = 128;
+
+// A value from the request fit for a log line, cut to MAX_LOGGED_VALUE.
+std::string logged_value(const char *text)
+{
+    return log_safe(std::string(text, strnlen(text, MAX_LOGGED_VALUE)).c_str());
+}
+
 // A line for the system log at priority 6.
 void log_info(const std::string &text)
 {
@@ -197,6 +206,43 @@ bool names_tmp_file(entry_kind kind)
     return kind == TMP_CAT || kind == TMP_RM || kind == TMP_TAC || kind == TMP_PROGRAM;
 }
 
+// The files of /tmp that the interface leaves there for the browser, which
+// reads (and clears) them through the table: a fixed beginning, one to
+// `max` characters of `chars`, a fixed end. Nothing else of /tmp (the
+// unit's state, lock and credential files) is reached.
+struct result_file {
+    const char *prefix, *suffix;
+    const char *chars; // besides letters and digits
+    size_t max;
+};
+constexpr result_file RESULT_FILES[] = {
+    // "pingtrace": the transcript of a ping, named after the host (an
+    // address of either family or a host name).
+    {"ping_", ".txt", ".:-", 253},
+};
+
+bool result_file_name(std::string_view name)
+{
+    for (const result_file &r : RESULT_FILES) {
+        if (!name.starts_with(r.prefix) || !name.ends_with(r.suffix))
+            continue;
+        const size_t begin = std::strlen(r.prefix), end = name.size() - std::strlen(r.suffix);
+        if (end <= begin || end - begin > r.max)
+            continue;
+        bool ok = true;
+        for (size_t i = begin; ok && i < end; ++i)
+            ok = std::isalnum((unsigned char)name[i]) || std::strchr(r.chars, name[i]);
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+bool names_result_file(entry_kind kind)
+{
+    return kind == TMP_CAT || kind == TMP_RM || kind == TMP_TAC;
+}
+
 // One argument, not an option, without shell text; for an entry that names
 // a file of its folder, one name of that folder.
 bool operand_ok(const command_entry &entry, const char *operand)
@@ -210,7 +256,7 @@ bool operand_ok(const command_entry &entry, const char *operand)
         if (*p == '/' && names_tmp_file(entry.kind))
             return false;
     }
-    return true;
+    return !names_result_file(entry.kind) || result_file_name(operand);
 }
 
 // The output as the command runner hands it on: the last character cut
@@ -236,16 +282,28 @@ std::vector<std::string> words_of(std::string_view line)
     return words;
 }
 
-// A regular file of the unit, never through a link; false otherwise.
+// A regular file of the unit with no other name, never through a link; false
+// otherwise. What is read is the file that was checked: the same
+// descriptor, never the path a second time.
 bool read_regular_file(const std::string &real_path, std::string &out)
 {
     int fd = open(real_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    out.clear();
+    char buf[16384];
+    ssize_t n = 0;
+    while (ok && (n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            out.append(buf, size_t(n));
+    }
     close(fd);
-    return ok && read_whole_file(real_path, out);
+    return ok;
 }
 
 // "tac": the lines last to first, each with the line end it had.
@@ -435,15 +493,18 @@ int commandTable()
 {
     if (!std::getenv("HTTP_REFERER"))
         return generic_response_status(nullptr, STATUS_NO_REFERER), 0;
-    if (!require_level(LEVEL_USER, check_authUser))
-        return 0;
+    const int level = check_authUser();
+    if (level < LEVEL_USER)
+        return generic_response_status(nullptr, level), 0;
     const char *command = form_value("command");
     const size_t number = entry_number(command);
     if (number == 0) {
-        log_info("Invalid command : " + log_safe(command ? command : "(null)"));
+        log_info("Invalid command : " + logged_value(command ? command : "(null)"));
         return generic_response_status(nullptr, STATUS_NO_REFERER), 0;
     }
     const command_entry &entry = cmdTable[number];
+    if (entry.kind == TMP_RM && level < LEVEL_OPERATOR)
+        return generic_response_status(nullptr, level), 0;
     const char *parameter = form_value("parameter");
     const char *operand = parameter;
     // The blanks between the line and an operand that is a word of its own
@@ -453,7 +514,7 @@ int commandTable()
     if (operand && !*operand)
         operand = nullptr; // appends nothing
     if (operand && !operand_ok(entry, operand)) {
-        log_info(std::string("Invalid command: ") + entry.line + log_safe(parameter));
+        log_info(std::string("Invalid command: ") + entry.line + logged_value(parameter));
         return generic_response_status(nullptr, STATUS_NO_REFERER), 0;
     }
     const std::string out = run_entry(entry, operand);

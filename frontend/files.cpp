@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -117,6 +118,39 @@ bool write_file_atomic(const std::string &real_path, std::string_view data, unsi
     ok = ok && rename(tmp.c_str(), real_path.c_str()) == 0;
     if (!ok)
         unlink(tmp.c_str());
+    return ok;
+}
+
+bool write_file_atomic_at(int dir, const std::string &name, std::string_view data, unsigned mode)
+{
+    // The temporary name as mkstemp makes it: six letters or digits.
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        unsigned char r[6];
+        if (getrandom(r, sizeof r, 0) != ssize_t(sizeof r))
+            return false;
+        tmp = name + ".";
+        for (unsigned char c : r)
+            tmp += LETTERS[c % (sizeof LETTERS - 1)];
+        fd = openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t off = 0; ok && off < data.size();) {
+        ssize_t n = write(fd, data.data() + off, data.size() - off);
+        ok = n > 0;
+        off += ok ? size_t(n) : 0;
+    }
+    ok = fchmod(fd, mode) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && renameat(dir, tmp.c_str(), dir, name.c_str()) == 0;
+    if (!ok)
+        unlinkat(dir, tmp.c_str(), 0);
     return ok;
 }
 

@@ -30,6 +30,10 @@ bool writeFile(const char *path, const void *bytes, size_t count);
 // the same folder: readers see the old or the new file, never a part. False
 // when it cannot be written (the old file then stays).
 bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode = 0600);
+// As write_file_atomic, for the file `name` of the open folder `dir`: the
+// temporary file and the rename stay inside that folder, never following a
+// link at either name.
+bool write_file_atomic_at(int dir, const std::string &name, std::string_view data, unsigned mode = 0600);
 // Removes the temporary files of write_file_atomic for `real_path` that a
 // writer killed before its rename left behind. Only while holding the
 // file's lock, so that no live writer's file is among them.

@@ -1,9 +1,13 @@
 // The status files the firmware's status scripts keep up to date, read under
 // their locks.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,6 +33,9 @@ constexpr const char *STATUS_FILES[] = {NETWORK_FILE, STATUS_FILE};
 
 constexpr char CACHE_DIR[] = "/tmp/log";
 constexpr char CACHE_PREFIX[] = "jsonstatus_";
+// The cache holds at most this many files: the browser asks for a handful
+// of tables of the two files.
+constexpr size_t MAX_CACHE_FILES = 64;
 
 // "status_init" when the interface status file does not parse.
 constexpr int STATUS_FILE_UNREADABLE = 2;
@@ -70,38 +77,64 @@ bool script_allowed(const char *script)
     return false;
 }
 
-// The table name goes into a file name of the cache folder.
+// The table name goes into a file name of the cache folder: a name of its
+// own, never a path.
 bool table_name_ok(const char *table)
 {
-    if (std::strstr(table, ".."))
-        return false;
-    for (const char *p = table; *p; ++p)
-        if ((unsigned char)*p < 0x20 || *p == 0x7f)
-            return false;
-    return true;
+    return only_chars(table, "_-");
 }
 
-// "/tmp/log/jsonstatus_<file>_<table>.json" with every "/" and "\" of the
-// name turned into "_".
-std::string cache_path(const char *usefile, const char *table)
+// "jsonstatus_<file>_<table>.json" with every "/" and "\" of the name turned
+// into "_": the name of the cache file in the cache folder.
+std::string cache_name(const char *usefile, const char *table)
 {
     std::string name = std::string(CACHE_PREFIX) + usefile + "_" + table + ".json";
     for (char &c : name)
         if (c == '/' || c == '\\')
             c = '_';
-    return unit_path(CACHE_DIR) + "/" + name;
+    return name;
 }
 
+// How many files of this command the folder holds, its leftovers included.
+size_t cache_files(int dir)
+{
+    int fd = dup(dir);
+    DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0)
+            close(fd);
+        return MAX_CACHE_FILES;
+    }
+    size_t n = 0;
+    while (const dirent *e = readdir(d))
+        n += std::strncmp(e->d_name, CACHE_PREFIX, std::strlen(CACHE_PREFIX)) == 0;
+    closedir(d);
+    return n;
+}
+
+// Left in the cache folder, never through a link: the folder is opened once
+// without following one and the file is written inside it. A table the
+// folder does not hold yet is only added while fewer than MAX_CACHE_FILES
+// files are there.
 void write_cache(const char *usefile, const char *table, json_t *data)
 {
-    mkdir(unit_path(CACHE_DIR).c_str(), 0755);
-    struct stat st; // a link planted at the folder is not followed: no cache
-    if (lstat(unit_path(CACHE_DIR).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const std::string dir_path = unit_path(CACHE_DIR);
+    mkdir(dir_path.c_str(), 0755);
+    int dir = open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
         return;
+    const std::string name = cache_name(usefile, table);
     int lock = json_load_lock(usefile);
-    json_ref envelope(json_response(data, STATUS_OK));
-    json_write_file(envelope.get(), cache_path(usefile, table), 0644);
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || cache_files(dir) < MAX_CACHE_FILES) {
+        json_ref envelope(json_response(data, STATUS_OK));
+        if (char *text = json_dumps(envelope.get(), 0)) {
+            write_file_atomic_at(dir, name, text, 0644);
+            std::free(text);
+        }
+    }
     json_load_unlock(lock);
+    close(dir);
 }
 
 } // namespace
@@ -140,7 +173,8 @@ int jsonstatus()
 
     if (const char *script = form_value("usescript")) {
         const char *option = form_value("option");
-        if (!script_allowed(script) || (option && !only_chars(option, "_-.")))
+        // The option is the script's argument, never an option of its own.
+        if (!script_allowed(script) || (option && (option[0] == '-' || !only_chars(option, "_-."))))
             return generic_response_status(nullptr, STATUS_BAD_VALUE), 0;
         remove_tree(unit_path(usefile));
         if (option)

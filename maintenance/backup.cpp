@@ -112,9 +112,11 @@ bool archive_name_ok(const std::string &name)
     return plain_name(name) && name.find_first_of("\\\"") == std::string::npos;
 }
 
+// An item name reaches the password tool as (the start of) an argument:
+// never an option.
 bool item_name_ok(std::string_view item)
 {
-    return plain_name(item) && item.find_first_of("'\\") == std::string_view::npos;
+    return plain_name(item) && item[0] != '-' && item.find_first_of("'\\") == std::string_view::npos;
 }
 
 // The archive asked for by the form; STATUS_OK or STATUS_BAD_VALUE.

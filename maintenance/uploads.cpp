@@ -149,7 +149,8 @@ int saveUploadedFile(char name[UPLOAD_NAME_SIZE], bool (*accept)(const char *nam
     const s_file *file = fields[0] ? cgiGetFile(cgi, fields[0]) : nullptr;
     if (file) {
         char *escaped = cgiEscape(file->filename);
-        if (!escaped || !plain_name(escaped) || (accept && !accept(escaped))) {
+        // The name is an argument of the firmware tools: never an option.
+        if (!escaped || !plain_name(escaped) || escaped[0] == '-' || (accept && !accept(escaped))) {
             std::fputs(INVALID_INPUT, stdout);
         } else {
             std::memcpy(name, escaped, std::strlen(escaped) + 1);

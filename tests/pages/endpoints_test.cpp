@@ -215,6 +215,10 @@ TEST_F(EndpointTest, UploadNames)
         {"tab\tname", ""},
         {longest + "n", ""},
         {std::string(64, '>'), ""}, // 255 bytes only before escaping
+        // Never an option of the firmware tool.
+        {"--help", ""},
+        {"-x.bin", ""},
+        {"x-.bin", "x-.bin"},
     };
     for (const auto &c : cases) {
         cgi_reply r = upload("/fwupgrade", c.filename, IMAGE);
@@ -610,6 +614,10 @@ TEST_F(BackupTest, RefusedForms)
         {{"option", "b"}, {"path1", "/www/langs"}, {"value1", ".."}},
         {{"option", "b"}, {"path1", "/www/langs"}, {"value1", "a'b"}},
         {{"option", "b"}, {"path1", "/www/langs"}, {"value1", "a\\b"}},
+        // An item is never an option of the password tool.
+        {{"option", "b"}, {"pw_encode", "true"}, {"path1", "/etc/persistence/config"}, {"value1", "--help"}},
+        {{"option", "b"}, {"pw_encode", "true"}, {"path1", "/etc/persistence/config"}, {"value1", "-x,sys"}},
+        {{"option", "b"}, {"path1", "/www/langs"}, {"value1", "-x"}},
         {{"option", "b"}, {"path1", "/www/langs"}, {"path2", "/bin"}},
     };
     for (const form_fields &c : cases) {

@@ -267,6 +267,8 @@ class InjectionTest : public ::testing::TestWithParam<size_t> {
             "../../../../.." + canary,
             "..",
             "/etc/passwd",
+            "monitor_status.json", // a state file of the unit's /tmp
+            "--help",              // an option of the tool it reaches
             victim,
             "a\r\nSet-Cookie: x",
             std::string(65536, 'A'),

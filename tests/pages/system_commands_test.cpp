@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -181,8 +182,15 @@ TEST_F(SystemCommandsTest, JsonStatusRefusesBeforeRunningAnything)
         {"shell text in the script", "usescript", "/sbin/status_system_interface.sh;id"},
         {"blank in the option", "option", "a b"},
         {"slash in the option", "option", "a/b"},
+        {"option that is an option of the script", "option", "--help"},
+        {"option beginning with a dash", "option", "-x"},
         {"table leaving the cache folder", "table", "../../etc/x"},
         {"control character in the table", "table", "sys\ntem"},
+        // A table names a file of the cache folder: letters, digits, "_" and "-".
+        {"slash in the table", "table", "a/b"},
+        {"backslash in the table", "table", "a\\b"},
+        {"dot in the table", "table", "system.json"},
+        {"blank in the table", "table", "sys tem"},
     };
     for (const auto &c : cases) {
         form_fields form;
@@ -227,7 +235,7 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
         {"ports", "x", "GE9", envelope("[{}]", -5), cache + "ports.json", envelope("[{}]", 0)},
         {"nothing", "x", "GE1", envelope(-5), cache + "nothing.json", envelope(0)},
         {"nothing", "x", nullptr, envelope(0), cache + "nothing.json", envelope(0)},
-        {"a/b\\c", "x", nullptr, envelope(0), cache + "a_b_c.json", envelope(0)},
+        {"a_b-c", "x", nullptr, envelope(0), cache + "a_b-c.json", envelope(0)},
     };
     std::string log;
     for (const auto &c : cases) {
@@ -258,6 +266,69 @@ TEST_F(SystemCommandsTest, JsonStatusRebuildsSelectsAndCaches)
     EXPECT_EQ(send(form, user).raw, std::string(JSON) + envelope(-5));
     EXPECT_FALSE(unit.exists("/tmp/log/jsonstatus__var_network_interface.json_other.json"));
     EXPECT_EQ(unit.read_file("/var/sim/tools.log"), log);
+}
+
+TEST_F(SystemCommandsTest, JsonStatusCacheStaysInItsFolder)
+{
+    unit.write_file("/var/network_interface.json", R"({"interface": [{"section": "lan"}]})");
+    const std::string reply = std::string(JSON) + envelope(R"([{"section": "lan"}])", 0);
+    const std::string cached = envelope(R"([{"section": "lan"}])", 0);
+    auto ask = [&](const char *table) {
+        return send({{"action", "jsonstatus"}, {"usefile", "/var/network_interface.json"}, {"table", table}}, user)
+            .raw;
+    };
+    const std::string prefix = "/tmp/log/jsonstatus__var_network_interface.json_";
+
+    // A cache folder replaced by a link is not followed.
+    unit.write_file("/data/elsewhere/keep", "kept");
+    ASSERT_EQ(symlink(unit.path("/data/elsewhere").c_str(), unit.path("/tmp/log").c_str()), 0);
+    EXPECT_EQ(ask("interface"), reply);
+    EXPECT_EQ(list_dir(unit.path("/data/elsewhere")), std::vector<std::string>{"keep"});
+    remove("/tmp/log");
+
+    // The folder holds a bounded number of cache files: a new table is not
+    // added to a full folder, a table it holds is still refreshed.
+    for (int i = 0; i < 63; ++i)
+        unit.write_file("/tmp/log/jsonstatus_x_" + std::to_string(i) + ".json", "old");
+    unit.write_file("/tmp/log/other.log", "not a cache file");
+    unit.write_file(prefix + "interface.json", "old");
+    EXPECT_EQ(ask("interface"), reply);
+    EXPECT_EQ(unit.read_file(prefix + "interface.json"), cached);
+    EXPECT_EQ(ask("new_table"), std::string(JSON) + envelope(0));
+    EXPECT_FALSE(unit.exists(prefix + "new_table.json"));
+    EXPECT_EQ(list_dir(unit.path("/tmp/log")).size(), 65u);
+    remove("/tmp/log/jsonstatus_x_0.json");
+    EXPECT_EQ(ask("new_table"), std::string(JSON) + envelope(0));
+    EXPECT_EQ(unit.read_file(prefix + "new_table.json"), envelope(0));
+}
+
+// A refused value is logged cut to a bounded length: a long request no
+// longer grows the system log by its own size.
+TEST_F(SystemCommandsTest, CommandTableRefusalsLogBoundedLines)
+{
+    const std::string huge(65536, 'A');
+    struct {
+        std::string command, parameter; // parameter "" left out
+        std::string logged;             // the line's beginning
+    } cases[] = {
+        {huge, "", "Invalid command : AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"15", huge, "Invalid command: cat /tmp/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"2", ";" + huge, "Invalid command: /sbin/logread | tac;AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    };
+    for (const auto &c : cases) {
+        const std::string before = unit.read_file("/data/log/syslog");
+        form_fields form = {{"action", "commandTable"}, {"command", c.command}};
+        if (!c.parameter.empty())
+            form.push_back({"parameter", c.parameter});
+        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + envelope(-17)) << c.logged;
+        std::string after = unit.read_file("/data/log/syslog");
+        if (after == "<missing>")
+            after.clear();
+        const std::string added = after.substr(before == "<missing>" ? 0 : before.size());
+        EXPECT_NE(added.find(std::string("webmgmt.cgi: ") + c.logged), std::string::npos) << c.logged;
+        EXPECT_LT(added.size(), 512u) << c.logged;
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << c.logged;
+    }
 }
 
 TEST_F(SystemCommandsTest, PingTrace)
@@ -388,7 +459,7 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     tool("/usr/sbin/arp", "printf '%s|' \"$@\"; echo");
     tool("/bin/cat", "exec /bin/cat \"$@\"");
     tool("/sbin/logread", "printf 'first\\nsecond\\n'");
-    ASSERT_EQ(symlink(unit.path("/data/upgrade/fw_ver").c_str(), unit.path("/tmp/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(unit.path("/data/upgrade/fw_ver").c_str(), unit.path("/tmp/ping_5.6.7.8.txt").c_str()), 0);
     remove("/usr/bin/tac");
     struct {
         const char *command, *parameter; // nullptr: left out
@@ -396,8 +467,8 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
     } cases[] = {
         {"15", "ping_1.2.3.4.txt", "line 1\nline 2"},
         {"17", "ping_1.2.3.4.txt", "line 2\nline 1"},
-        {"15", "missing.txt", ""},
-        {"15", "link.txt", ""},
+        {"15", "ping_9.9.9.9.txt", ""},
+        {"15", "ping_5.6.7.8.txt", ""},
         {"15", "", ""},
         {"77", "alpha", "00:11:22 Alpha"},
         {"77", "^00:11", "00:11:22 Alpha\n00:11:33 Gamma"},
@@ -423,7 +494,9 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
         form_fields form = {{"action", "commandTable"}, {"command", c.command}};
         if (c.parameter)
             form.push_back({"parameter", c.parameter});
-        EXPECT_EQ(send(form, user, {REFERER}).raw, std::string(PLAIN) + c.body)
+        // Deleting is for an operator.
+        EXPECT_EQ(send(form, std::strcmp(c.command, "16") == 0 ? oper : user, {REFERER}).raw,
+                  std::string(PLAIN) + c.body)
             << c.command << " " << (c.parameter ? c.parameter : "");
     }
     EXPECT_FALSE(unit.exists("/tmp/ping_1.2.3.4.txt"));
@@ -441,6 +514,75 @@ TEST_F(SystemCommandsTest, CommandTableEntries)
               std::string(PLAIN) + "second\nfirst");
 }
 
+// Entries 15 to 17 reach the result files the interface leaves in /tmp for
+// the browser, and nothing else there: not the discovered devices' accounts,
+// the backup key profile or the login state.
+TEST_F(SystemCommandsTest, CommandTableReachesOnlyResultFiles)
+{
+    const std::string devices = R"({"00:11:22:33:44:55": {"account": "admin", "password": "secret"}})";
+    unit.write_file("/tmp/status_table.json", devices);
+    unit.write_file("/tmp/key_profile.txt", "cipher=x\n");
+    unit.write_file("/tmp/is_default_pw", "1\n");
+    unit.write_file("/tmp/ping_1.2.3.4.txt", "line 1\nline 2\n");
+    unit.write_file("/tmp/ping_fe80::1.txt", "six\n");
+    // Result names planted at the devices' table: never followed.
+    ASSERT_EQ(symlink(unit.path("/tmp/status_table.json").c_str(), unit.path("/tmp/ping_10.0.0.1.txt").c_str()), 0);
+    ASSERT_EQ(link(unit.path("/tmp/status_table.json").c_str(), unit.path("/tmp/ping_10.0.0.2.txt").c_str()), 0);
+    const std::string refused = std::string(PLAIN) + envelope(-17);
+    struct {
+        const char *who; // "user" (level 1) or "oper" (level 4)
+        const char *command, *parameter;
+        std::string raw;
+    } cases[] = {
+        {"user", "15", "status_table.json", refused},
+        {"user", "17", "status_table.json", refused},
+        {"oper", "15", "status_table.json", refused},
+        {"user", "15", "key_profile.txt", refused},
+        {"user", "17", "key_profile.txt", refused},
+        {"user", "15", "is_default_pw", refused},
+        {"user", "15", "DHCP_BItM.lock", refused},
+        {"user", "15", "ping_.txt", refused},
+        {"user", "15", "ping_1.2.3.4.txt.bak", refused},
+        {"user", "15", "xping_1.2.3.4.txt", refused},
+        {"user", "15", "ping_a_b.txt", refused},
+        {"user", "15", "ping_1.2.3.4.txt", std::string(PLAIN) + "line 1\nline 2"},
+        {"user", "17", "ping_1.2.3.4.txt", std::string(PLAIN) + "line 2\nline 1"},
+        {"user", "15", "ping_fe80::1.txt", std::string(PLAIN) + "six"},
+        {"user", "15", "ping_10.0.0.1.txt", PLAIN},
+        {"user", "17", "ping_10.0.0.1.txt", PLAIN},
+        {"user", "15", "ping_10.0.0.2.txt", PLAIN},
+        {"user", "17", "ping_10.0.0.2.txt", PLAIN},
+        // Deleting needs level 4, and reaches only result files.
+        {"user", "16", "status_table.json", std::string(PLAIN) + envelope(1)},
+        {"user", "16", "ping_1.2.3.4.txt", std::string(PLAIN) + envelope(1)},
+        {"oper", "16", "status_table.json", refused},
+        {"oper", "16", "key_profile.txt", refused},
+    };
+    for (const auto &c : cases) {
+        const std::string &who = std::strcmp(c.who, "oper") == 0 ? oper : user;
+        EXPECT_EQ(send({{"action", "commandTable"}, {"command", c.command}, {"parameter", c.parameter}}, who,
+                       {REFERER})
+                      .raw,
+                  c.raw)
+            << c.who << " " << c.command << " " << c.parameter;
+    }
+    EXPECT_EQ(unit.read_file("/tmp/status_table.json"), devices);
+    EXPECT_EQ(unit.read_file("/tmp/key_profile.txt"), "cipher=x\n");
+    EXPECT_EQ(unit.read_file("/tmp/ping_1.2.3.4.txt"), "line 1\nline 2\n");
+    EXPECT_NE(unit.read_file("/data/log/syslog").find("webmgmt.cgi: Invalid command: cat /tmp/status_table.json\n"),
+              std::string::npos);
+
+    // An operator clears a result file; a link at a result name goes, not
+    // what it points to.
+    for (const char *name : {"ping_1.2.3.4.txt", "ping_10.0.0.1.txt"}) {
+        EXPECT_EQ(send({{"action", "commandTable"}, {"command", "16"}, {"parameter", name}}, oper, {REFERER}).raw,
+                  PLAIN)
+            << name;
+        EXPECT_FALSE(unit.exists(std::string("/tmp/") + name)) << name;
+    }
+    EXPECT_EQ(unit.read_file("/tmp/status_table.json"), devices);
+}
+
 TEST_F(SystemCommandsTest, CommandTableOnAFreshUnit)
 {
     // What each entry answers on a unit as it comes, and what the unit's
@@ -449,7 +591,7 @@ TEST_F(SystemCommandsTest, CommandTableOnAFreshUnit)
     // nothing.
     struct {
         int command;
-        const char *body;
+        std::string body;
         const char *logged;
         bool pattern = false; // body is a regular expression
     } cases[] = {
@@ -468,7 +610,7 @@ TEST_F(SystemCommandsTest, CommandTableOnAFreshUnit)
         {13, "", "/sbin/lighttp_gencrt.sh\tupdateDate\n"},
         {14, "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}", "/usr/sbin/date1.sh\n", true},
         {15, "", ""},
-        {16, "", ""},
+        {16, envelope(1), ""}, // deleting is for an operator
         {17, "", ""},
         {18, "", ""},
         {19, "", "/sbin/wcd.sh\n"},
