@@ -66,7 +66,8 @@ int read_kept_folders(std::vector<kept_folder> &out)
             return STATUS_BAD_VALUE;
         kept_folder kept{std::move(folder), {}};
         for (std::string_view item : comma_items(value)) {
-            if (!plain_name(item) || item.find('|') != std::string_view::npos)
+            // An item is a name, never an option of the tool.
+            if (!plain_name(item) || item.find('|') != std::string_view::npos || item.front() == '-')
                 return STATUS_BAD_VALUE;
             if (!kept.items.empty())
                 kept.items += '|';

@@ -662,6 +662,8 @@ TEST_F(EndpointTest, Reboot)
         {"keep outside the configuration, with a slash", {{"config", "keep"}, {"path1", "/data/"}, {"value1", "switch"}},
          "", -2, ""},
         {"keep an item that climbs", {{"config", "keep"}, {"path1", "/www/langs"}, {"value1", "a,.."}}, "", -2, ""},
+        {"keep an item that is an option", {{"config", "keep"}, {"path1", "/www/langs"}, {"value1", "--help,a"}}, "",
+         -2, ""},
         {"reset fails", {}, "exit 1", -1, ""},
         {"no reset tool", {}, "-", -1, ""},
     };
