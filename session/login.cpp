@@ -61,14 +61,15 @@ bool login_value(const char *name, std::string &out, bool keep_leading = false)
     return true;
 }
 
-// The Base64 text of one encrypted field: Base64, RSA, Base64.
-bool decrypt_field(const std::string &b64, const char *key_id, std::string &out)
+// The Base64 text of one encrypted field: Base64, RSA, Base64; with the key
+// file at `key`.
+bool decrypt_field(const std::string &b64, const std::string &key, std::string &out)
 {
     unsigned char *bytes = nullptr;
     int n = base64Decode(b64.c_str(), b64.size(), &bytes);
     std::string cipher(reinterpret_cast<char *>(bytes), size_t(n));
     std::free(bytes);
-    if (private_decrypt(cipher, key_id, out) < 0)
+    if (private_decrypt_file(cipher, key, out) < 0)
         return false;
     if (!out.empty() && std::strchr(" \t\n\v\f\r", out.back()))
         out.pop_back();
@@ -143,10 +144,14 @@ int login()
             sys_log(5, 0, "Web UI Log-in Failure. %d", -2);
             return 0;
         }
+        // A login key serves one login: it is taken before anything is
+        // decrypted with it, so one form replayed at once logs in once.
         std::string user_plain, pwd_plain;
-        have_user = decrypt_field(user_b64, key_id.c_str(), user_plain);
-        have_pwd = decrypt_field(pwd_b64, key_id.c_str(), pwd_plain);
-        remove_key(key_id.c_str());
+        const std::string key = take_key(key_id.c_str());
+        have_user = !key.empty() && decrypt_field(user_b64, key, user_plain);
+        have_pwd = !key.empty() && decrypt_field(pwd_b64, key, pwd_plain);
+        if (!key.empty())
+            unlink(key.c_str());
         user_b64 = user_plain;
         pwd_b64 = pwd_plain;
     } else {

@@ -125,18 +125,29 @@ int private_decrypt(const std::string &data, const char *id, std::string &out)
 {
     if (!key_id_valid(id))
         return -1;
-    const std::string helper = helper_path(), file = key_file(id);
+    return private_decrypt_file(data, key_file(id), out);
+}
+
+int private_decrypt_file(const std::string &data, const std::string &path, std::string &out)
+{
+    const std::string helper = helper_path();
     run_options opts;
     opts.input = &data;
     opts.output = &out;
     opts.timeout_s = 20;
-    if (run_program({helper.c_str(), "decrypt", file.c_str()}, opts) != 0)
+    if (run_program({helper.c_str(), "decrypt", path.c_str()}, opts) != 0)
         return -1;
     return (int)out.size();
 }
 
-void remove_key(const char *id)
+std::string take_key(const char *id)
 {
-    if (key_id_valid(id))
-        unlink(key_file(id).c_str());
+    if (!key_id_valid(id))
+        return {};
+    // A hidden name of this process alone: the clean-up leaves it for its
+    // lifetime and the login removes it.
+    std::string taken = unit_path(RSA_KEY_FOLDER) + "/.taken_" + id + "_" + std::to_string((long)getpid());
+    if (rename(key_file(id).c_str(), taken.c_str()) != 0)
+        return {};
+    return taken;
 }

@@ -26,5 +26,12 @@ std::string key_file(const char *id);
 // The plaintext length, or -1.
 int private_decrypt(const std::string &data, const char *id, std::string &out);
 
-// Removes the key of `id`: a login key serves one login.
-void remove_key(const char *id);
+// Takes the key of `id` for one login: the key file is moved out of reach
+// of every other request, atomically, so of several logins with one key
+// only one gets it. The path it now has (decrypt with
+// private_decrypt_file, then remove it); "" when the key does not exist
+// (any more).
+std::string take_key(const char *id);
+
+// private_decrypt with the key file at `path`.
+int private_decrypt_file(const std::string &data, const std::string &path, std::string &out);

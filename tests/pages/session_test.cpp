@@ -54,6 +54,35 @@ class SessionTest : public ::testing::Test {
     {
         ASSERT_EQ(unit.switchsim("user", {slot, name, privilege, password}), 0);
     }
+    // Runs each request in a process of its own, all released at the same
+    // moment; how many of the replies set a session cookie.
+    int cookies_at_once(const std::vector<cgi_request> &requests)
+    {
+        int gate[2];
+        EXPECT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (const cgi_request &req : requests) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(gate[1]);
+                char c;
+                while (read(gate[0], &c, 1) > 0) {
+                }
+                _exit(cookie_of(run_cgi(req)).empty() ? 1 : 0);
+            }
+            children.push_back(pid);
+        }
+        close(gate[0]);
+        close(gate[1]); // every child goes on now
+        int cookies = 0;
+        for (pid_t pid : children) {
+            int status = -1;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+            cookies += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        return cookies;
+    }
 };
 
 TEST_F(SessionTest, EncryptedLoginOfTheFactoryAdministrator)
@@ -416,6 +445,18 @@ TEST_F(LoginKeyTest, KeysArePrivateShortLivedAndBounded)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat(unit.path("/tmp/rsa/" + mine).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LoginKeyTest, OneEncryptedLoginReplayedAtOnceLogsInOnce)
+{
+    for (int round = 0; round < 5; ++round) {
+        const cgi_request login =
+            get_request(unit.root(), encrypted_login_form(unit.root(), "admin", FACTORY_PASSWORD));
+        EXPECT_EQ(cookies_at_once(std::vector<cgi_request>(12, login)), 1) << round;
+        json_ref table = sessions();
+        EXPECT_EQ(json_object_size(table.get()), 1u) << round << ": " << json_line(table.get());
+        EXPECT_EQ(list_dir(unit.path("/tmp/rsa")), std::vector<std::string>{}) << round; // nothing of the key stays
+    }
 }
 
 // Waits up to two seconds for a file that a program started in the
