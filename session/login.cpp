@@ -114,7 +114,7 @@ int get_validation_code()
 
 int get_RSA_Key()
 {
-    std::string modulus = Get_RSA_Key_Modulus();
+    std::string modulus = Get_RSA_Key_Modulus(client_address());
     if (!modulus.empty())
         std::printf("%s\n", modulus.c_str());
     return 0;

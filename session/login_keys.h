@@ -11,10 +11,14 @@ inline constexpr size_t RSA_KEY_ID_LEN = 30;
 inline constexpr long RSA_KEY_LIFETIME_S = 300;
 // Live keys kept at most: a flood of key requests cannot fill /tmp.
 inline constexpr size_t RSA_MAX_KEYS = 64;
+// Live keys kept at most for one client address: one client's flood of key
+// requests only ever evicts its own keys.
+inline constexpr size_t RSA_MAX_KEYS_PER_CLIENT = 4;
 
-// Makes a new login key (after clearing out old ones) and returns its modulus
-// line ("Modulus=<HEX>"); "" when no key could be made.
-std::string Get_RSA_Key_Modulus();
+// Makes a new login key for the client at `client` (REMOTE_ADDR), after
+// clearing out old ones, and returns its modulus line ("Modulus=<HEX>"); ""
+// when no key could be made.
+std::string Get_RSA_Key_Modulus(const char *client);
 
 // True for a key ID of exactly 30 hexadecimal digits.
 bool key_id_valid(const char *id);

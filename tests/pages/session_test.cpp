@@ -459,6 +459,28 @@ TEST_F(LoginKeyTest, OneEncryptedLoginReplayedAtOnceLogsInOnce)
     }
 }
 
+TEST_F(LoginKeyTest, AFloodOfKeyRequestsEvictsOnlyTheFloodersKeys)
+{
+    auto key_for = [&](const std::string &address) {
+        cgi_request req = get_request(unit.root(), {{"action", "get_RSA_Key"}});
+        req.env.push_back("REMOTE_ADDR=" + address);
+        return run_cgi(req).body;
+    };
+    const std::string line = key_for("192.0.2.7");
+    ASSERT_THAT(line, ::testing::MatchesRegex("Modulus=[0-9A-F]{128}\n"));
+    constexpr int FLOOD = 66; // more than the keys kept in all
+    for (int i = 0; i < FLOOD; ++i)
+        ASSERT_THAT(key_for("198.51.100.9"), ::testing::StartsWith("Modulus=")) << i;
+    EXPECT_LE(list_dir(unit.path("/tmp/rsa")).size(), 5u); // the victim's and a few of the flooder's
+
+    cgi_request login = get_request(unit.root(), {{"action", "login"},
+                                                  {"keyPath", line.substr(8, 30)},
+                                                  {"loginUser", rsa_encrypt_b64(line, base64("admin"))},
+                                                  {"loginPwd", rsa_encrypt_b64(line, base64(FACTORY_PASSWORD))}});
+    login.env.push_back("REMOTE_ADDR=192.0.2.7");
+    EXPECT_EQ(run_cgi(login).body, "2,admin");
+}
+
 // Waits up to two seconds for a file that a program started in the
 // background writes.
 std::string wait_for(const test_unit &unit, const std::string &path)
