@@ -173,7 +173,7 @@ int generatecookie(const char *username, const char *, const char *ip, int level
     char id[SESSION_ID_LEN + 1];
     if (!new_session_id(level, id))
         return SESSION_UNREADABLE;
-    int rc = form_json_add_session(SESSION_FILE, username, ip ? ip : "", id, level, get_uptime(), method);
+    int rc = session_login_add(username, ip ? ip : "", id, level, get_uptime(), method);
     if (rc <= 0)
         return rc;
     std::printf("Expires: Mon, 26 Jul 1997 05:00:00 GMT\n");

@@ -193,9 +193,9 @@ int login()
         if (cookie && form_json_check_session(cookie_id.c_str(), username, level) == 1 && check_authUser() > 0) {
             htmlHeader();
         } else {
-            removeSessionByName(username);
-            // A session that cannot be stored still gets a header for the
-            // answer below.
+            // The new session replaces the user's others (one session per
+            // user). A session that cannot be stored still gets a header
+            // for the answer below.
             if (generatecookie(username, password, client_address(), level, method) <= 0)
                 htmlHeader();
         }

@@ -282,6 +282,22 @@ int form_json_add_session(const char *path, const char *username, const char *ip
     return f.save() ? 1 : SESSION_UNREADABLE;
 }
 
+int session_login_add(const char *username, const char *ip, const char *id, int level, long now, int authtype)
+{
+    session_file f;
+    json_t *table = f.table_or_empty();
+    remove_sessions(table, username, nullptr);
+    const char *other;
+    json_t *record;
+    void *tmp;
+    json_object_foreach_safe(table, tmp, other, record) {
+        if (expired(record, now))
+            json_object_del(table, other);
+    }
+    json_object_set_new(table, id, new_record(username, ip, level, now, authtype));
+    return f.save() ? 1 : SESSION_UNREADABLE;
+}
+
 int form_json_check_session(const char *id, const char *username, int level)
 {
     if (!id || !*id)

@@ -347,6 +347,35 @@ TEST_F(SessionTest, OneSessionPerUserAndLogout)
     EXPECT_EQ(json_object_size(sessions().get()), 1u);
 }
 
+TEST_F(SessionTest, ParallelLoginsOfOneUserLeaveOneSession)
+{
+    const cgi_request login = get_request(
+        unit.root(), {{"action", "login"}, {"formusername", base64("admin")}, {"formpassword", base64(FACTORY_PASSWORD)}});
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(cookies_at_once(std::vector<cgi_request>(6, login)), 6) << round;
+        json_ref table = sessions();
+        EXPECT_EQ(json_object_size(table.get()), 1u) << round << ": " << json_line(table.get());
+    }
+}
+
+TEST_F(SessionTest, ALoginRemovesExpiredSessions)
+{
+    user("1", "oper", "15", "secret1");
+    user("2", "guest", "1", "secret2");
+    set_clock(100);
+    std::string oper = browser_login(unit.root(), "oper", "secret1").cookie;
+    std::string guest = browser_login(unit.root(), "guest", "secret2").cookie;
+    ASSERT_EQ(send(guest, {{"action", "set_timeout"}, {"session_time", "0"}}).body,
+              R"({"response": {"status": 0, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+    set_clock(131); // oper's has expired; guest's never does
+    std::string admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    json_ref table = sessions();
+    EXPECT_EQ(json_object_size(table.get()), 2u) << json_line(table.get());
+    EXPECT_EQ(record_of(table, oper), nullptr);
+    EXPECT_NE(record_of(table, guest), nullptr);
+    EXPECT_NE(record_of(table, admin), nullptr);
+}
+
 TEST_F(SessionTest, CookieIsFoundByItsExactName)
 {
     std::string cookie = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;

@@ -174,4 +174,18 @@ TEST_F(SessionStoreTest, RemovalKeepingOneSession)
     }
 }
 
+TEST_F(SessionStoreTest, LoginReplacesTheUsersSessionsAndExpiredOnes)
+{
+    const std::string a = "4:" + std::string(32, 'A'), b = "7:" + std::string(32, 'B'),
+                      c = "1:" + std::string(32, 'C');
+    write_table("{\"" + a + "\": " + record(0, 0, 4, "admin") + ", \"" + b + "\": " + record(100, 30, 7, "oper") +
+                ", \"" + c + "\": " + record(100, 31, 1, "guest") + "}");
+    EXPECT_EQ(session_login_add("admin", "10.0.0.1", ID.c_str(), 7, 131, 2), 1);
+    json_ref t = parse_json(table());
+    EXPECT_EQ(json_object_size(t.get()), 2u) << table(); // oper's expired at 131, guest's is alive
+    EXPECT_NE(json_object_get(t.get(), c.c_str()), nullptr);
+    EXPECT_EQ(json_line(json_object_get(t.get(), ID.c_str())),
+              R"({"username": "admin", "ip": "10.0.0.1", "level": 7, "lasttime": 131, "starttime": 131, "updatetime": 30, "authtype": 2})");
+}
+
 } // namespace
