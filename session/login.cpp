@@ -17,6 +17,7 @@
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
+#include "frontend/text.h"
 #include "frontend/uptime.h"
 #include "platform/aaa.h"
 #include "platform/sal.h"
@@ -43,6 +44,15 @@ void log_login(bool admitted, const char *username)
         sys_log(5, 0, "Successful login through Web [Username: %s],[IP: %s]", name.c_str(), ip.c_str());
     else
         sys_log(5, 0, "Login failed through Web [Username: %s],[IP: %s]", name.c_str(), ip.c_str());
+}
+
+// A refused login: the notification, the log line and the answer.
+void refuse_login(const char *username, int method, const std::string &group)
+{
+    sal_snmp_authenticationFailure_send();
+    htmlHeader();
+    log_login(false, username);
+    std::printf("%d,%s", method, group.c_str());
 }
 
 // The form value with blanks turned back into the "+" of its Base64 text;
@@ -175,11 +185,15 @@ int login()
     const std::string cookie_id = session_id_from_cookie(cookie);
     std::string group;
     int method = 0;
+    // A name that is not UTF-8 could not be stored with a session: it is
+    // refused as unknown names are, without asking any method.
+    const std::string name_text = username;
+    if (utf8_replace_invalid(name_text) != name_text) {
+        refuse_login(utf8_replace_invalid(name_text).c_str(), 0, "nil");
+        return 0;
+    }
     if (clish_shell_group_auth_prt(username, password, &group, &method, client_address()) != 1) {
-        sal_snmp_authenticationFailure_send();
-        htmlHeader();
-        log_login(false, username);
-        std::printf("%d,%s", method, group.c_str());
+        refuse_login(username, method, group);
         return 0;
     }
 

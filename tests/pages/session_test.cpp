@@ -208,6 +208,10 @@ TEST_F(SessionTest, RefusedLogins)
         // The empty entries after it are tried too, and name the method.
         {"list exhausted", "2", "", "", "nobody", "pw", HTML, "0,nil"},
         {"list of six exhausted", "2,5,5,5,5,2", "unreachable", "", "nobody", "pw", HTML, "2,nil"},
+        // A name that is not UTF-8 is refused before any method would admit it.
+        {"name not UTF-8, none later", "2,1", "", "", "ad\xFFmin", "pw", HTML, "0,nil"},
+        {"name not UTF-8, RADIUS", "5", "0", "", "\xC3(", "pw", HTML, "0,nil"},
+        {"name not UTF-8, TACACS+", "6", "", "0", "x\xED\xA0\x80", "pw", HTML, "0,nil"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(unit.switchsim("login-methods", {"3", c.methods}), 0) << c.name;
@@ -231,6 +235,12 @@ TEST_F(SessionTest, RefusedLogins)
     const std::string log = unit.read_file("/var/log/eventlog");
     EXPECT_NE(log.find("Login failed through Web [Username: admin],[IP: 127.0.0.1]"), std::string::npos);
     EXPECT_NE(log.find("SNMP authentication failure"), std::string::npos);
+    // Every session has its user's name.
+    json_ref table = sessions();
+    const char *id;
+    json_t *record;
+    json_object_foreach(table.get(), id, record)
+        EXPECT_TRUE(json_is_string(json_object_get(record, "username"))) << id << ": " << json_line(record);
 }
 
 TEST_F(SessionTest, MalformedLoginsWriteNothing)
