@@ -178,7 +178,9 @@ int generatecookie(const char *username, const char *, const char *ip, int level
         return rc;
     std::printf("Expires: Mon, 26 Jul 1997 05:00:00 GMT\n");
     std::printf("Cache-Control: no-cache, must-revalidate\n");
-    std::printf("Set-Cookie: %s=%s;path=/\n\n", SESSION_COOKIE, id);
+    // Strict: a request another site makes the browser send carries no
+    // session.
+    std::printf("Set-Cookie: %s=%s;path=/;SameSite=Strict\n\n", SESSION_COOKIE, id);
     std::fflush(stdout);
     return rc;
 }

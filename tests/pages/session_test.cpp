@@ -92,7 +92,9 @@ TEST_F(SessionTest, EncryptedLoginOfTheFactoryAdministrator)
     ASSERT_EQ(r.reply.headers.size(), 3u) << r.reply.raw;
     EXPECT_EQ(r.reply.headers[0], "Expires: Mon, 26 Jul 1997 05:00:00 GMT");
     EXPECT_EQ(r.reply.headers[1], "Cache-Control: no-cache, must-revalidate");
-    EXPECT_EQ(r.reply.headers[2], "Set-Cookie: " + r.cookie + ";path=/");
+    // Strict: a request another site makes the browser send carries no
+    // session.
+    EXPECT_EQ(r.reply.headers[2], "Set-Cookie: " + r.cookie + ";path=/;SameSite=Strict");
     EXPECT_EQ(r.reply.body, "2,admin");
     // A fresh random ID: level, colon, 32 upper-case hexadecimal digits.
     EXPECT_THAT(r.cookie, ::testing::MatchesRegex("SESSION_ID_HALVO=7:[0-9A-F]{32}"));
