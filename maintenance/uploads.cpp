@@ -20,6 +20,7 @@
 #include "frontend/status.h"
 #include "maintenance/shared.h"
 #include "platform/platform.h"
+#include "session/store.h"
 
 using maintenance::copy_into;
 using maintenance::ends_with;
@@ -176,7 +177,12 @@ int cfgimport()
     if (int rc = saveUploadedFile(name))
         return reply(rc);
     const std::string path = file_area_path(name);
-    return reply(tool_status(run_program({"config_import", path.c_str()})));
+    const int status = tool_status(run_program({"config_import", path.c_str()}));
+    // The imported accounts may remove or change any account, its password
+    // or its privilege: every session but the importer's ends.
+    const std::string own = session_id_from_cookie(std::getenv("HTTP_COOKIE"));
+    remove_other_sessions(own.empty() ? nullptr : own.c_str());
+    return reply(status);
 }
 
 int vpnCfgUpload()

@@ -173,12 +173,14 @@ int generatecookie(const char *username, const char *, const char *ip, int level
     char id[SESSION_ID_LEN + 1];
     if (!new_session_id(level, id))
         return SESSION_UNREADABLE;
-    int rc = form_json_add_session(SESSION_FILE, username, ip ? ip : "", id, level, get_uptime(), method);
+    int rc = session_login_add(username, ip ? ip : "", id, level, get_uptime(), method);
     if (rc <= 0)
         return rc;
     std::printf("Expires: Mon, 26 Jul 1997 05:00:00 GMT\n");
     std::printf("Cache-Control: no-cache, must-revalidate\n");
-    std::printf("Set-Cookie: %s=%s;path=/\n\n", SESSION_COOKIE, id);
+    // Strict: a request another site makes the browser send carries no
+    // session.
+    std::printf("Set-Cookie: %s=%s;path=/;SameSite=Strict\n\n", SESSION_COOKIE, id);
     std::fflush(stdout);
     return rc;
 }

@@ -18,8 +18,9 @@ bool getIsDemoMode();
 int clish_shell_group_auth_prt(const char *username, const char *password, std::string *group, int *method,
                                const char *ip);
 
-// Stores a new session and writes its cookie header lines. The result of
-// storing it (positive when stored); nothing is written otherwise.
+// Stores a new session, in place of the user's other sessions and of the
+// expired ones, and writes its cookie header lines. The result of storing it
+// (positive when stored); nothing is written otherwise.
 int generatecookie(const char *username, const char *password, const char *ip, int level, int method);
 
 // Tells the mail alert tool about a web login (result 1: success).

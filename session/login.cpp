@@ -17,6 +17,7 @@
 #include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
+#include "frontend/text.h"
 #include "frontend/uptime.h"
 #include "platform/aaa.h"
 #include "platform/sal.h"
@@ -45,6 +46,15 @@ void log_login(bool admitted, const char *username)
         sys_log(5, 0, "Login failed through Web [Username: %s],[IP: %s]", name.c_str(), ip.c_str());
 }
 
+// A refused login: the notification, the log line and the answer.
+void refuse_login(const char *username, int method, const std::string &group)
+{
+    sal_snmp_authenticationFailure_send();
+    htmlHeader();
+    log_login(false, username);
+    std::printf("%d,%s", method, group.c_str());
+}
+
 // The form value with blanks turned back into the "+" of its Base64 text;
 // with `keep_leading`, the blanks and tabs it opens with stay, for the
 // decoding to skip.
@@ -61,14 +71,15 @@ bool login_value(const char *name, std::string &out, bool keep_leading = false)
     return true;
 }
 
-// The Base64 text of one encrypted field: Base64, RSA, Base64.
-bool decrypt_field(const std::string &b64, const char *key_id, std::string &out)
+// The Base64 text of one encrypted field: Base64, RSA, Base64; with the key
+// file at `key`.
+bool decrypt_field(const std::string &b64, const std::string &key, std::string &out)
 {
     unsigned char *bytes = nullptr;
     int n = base64Decode(b64.c_str(), b64.size(), &bytes);
     std::string cipher(reinterpret_cast<char *>(bytes), size_t(n));
     std::free(bytes);
-    if (private_decrypt(cipher, key_id, out) < 0)
+    if (private_decrypt_file(cipher, key, out) < 0)
         return false;
     if (!out.empty() && std::strchr(" \t\n\v\f\r", out.back()))
         out.pop_back();
@@ -113,7 +124,7 @@ int get_validation_code()
 
 int get_RSA_Key()
 {
-    std::string modulus = Get_RSA_Key_Modulus();
+    std::string modulus = Get_RSA_Key_Modulus(client_address());
     if (!modulus.empty())
         std::printf("%s\n", modulus.c_str());
     return 0;
@@ -143,10 +154,14 @@ int login()
             sys_log(5, 0, "Web UI Log-in Failure. %d", -2);
             return 0;
         }
+        // A login key serves one login: it is taken before anything is
+        // decrypted with it, so one form replayed at once logs in once.
         std::string user_plain, pwd_plain;
-        have_user = decrypt_field(user_b64, key_id.c_str(), user_plain);
-        have_pwd = decrypt_field(pwd_b64, key_id.c_str(), pwd_plain);
-        remove_key(key_id.c_str());
+        const std::string key = take_key(key_id.c_str());
+        have_user = !key.empty() && decrypt_field(user_b64, key, user_plain);
+        have_pwd = !key.empty() && decrypt_field(pwd_b64, key, pwd_plain);
+        if (!key.empty())
+            unlink(key.c_str());
         user_b64 = user_plain;
         pwd_b64 = pwd_plain;
     } else {
@@ -170,11 +185,15 @@ int login()
     const std::string cookie_id = session_id_from_cookie(cookie);
     std::string group;
     int method = 0;
+    // A name that is not UTF-8 could not be stored with a session: it is
+    // refused as unknown names are, without asking any method.
+    const std::string name_text = username;
+    if (utf8_replace_invalid(name_text) != name_text) {
+        refuse_login(utf8_replace_invalid(name_text).c_str(), 0, "nil");
+        return 0;
+    }
     if (clish_shell_group_auth_prt(username, password, &group, &method, client_address()) != 1) {
-        sal_snmp_authenticationFailure_send();
-        htmlHeader();
-        log_login(false, username);
-        std::printf("%d,%s", method, group.c_str());
+        refuse_login(username, method, group);
         return 0;
     }
 
@@ -188,9 +207,9 @@ int login()
         if (cookie && form_json_check_session(cookie_id.c_str(), username, level) == 1 && check_authUser() > 0) {
             htmlHeader();
         } else {
-            removeSessionByName(username);
-            // A session that cannot be stored still gets a header for the
-            // answer below.
+            // The new session replaces the user's others (one session per
+            // user). A session that cannot be stored still gets a header
+            // for the answer below.
             if (generatecookie(username, password, client_address(), level, method) <= 0)
                 htmlHeader();
         }

@@ -12,10 +12,13 @@
 #include <ctime>
 #include <vector>
 
+#include "frontend/files.h"
 #include "frontend/process.h"
 #include "platform/unit_path.h"
 
 namespace {
+
+constexpr char CLIENT_PREFIX[] = "Client=";
 
 // The helper is installed beside this program.
 std::string helper_path()
@@ -28,54 +31,94 @@ std::string helper_path()
     return path.substr(0, path.rfind('/') + 1) + "webmgmt-rsa";
 }
 
-// The creation time on a key file's last line; 0 when it is not a number.
-long key_time(const std::string &path)
+// A key's creation time (on its file's last line; 0 when that is not a
+// number) and the client it was made for (its "Client=" line; "" when it
+// has none).
+struct key_info {
+    long time = 0;
+    std::string client;
+};
+
+key_info read_key_info(const std::string &path)
 {
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (!f)
-        return 0;
-    char line[128] = "", last[128] = "";
-    while (std::fgets(line, sizeof line, f))
-        std::strcpy(last, line);
-    std::fclose(f);
+    key_info info;
+    std::string text;
+    if (!read_whole_file(path, text))
+        return info;
+    std::string last;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(CLIENT_PREFIX, 0) == 0)
+            info.client = line.substr(sizeof CLIENT_PREFIX - 1);
+        last = line;
+        at = end + 1;
+    }
     char *end;
-    long t = std::strtol(last, &end, 10);
-    return end != last && (*end == '\n' || *end == '\0') ? t : 0;
+    long t = std::strtol(last.c_str(), &end, 10);
+    info.time = end != last.c_str() && *end == '\0' ? t : 0;
+    return info;
 }
 
-// Deletes keys older than their lifetime, then the oldest ones beyond the
-// number kept, leaving room for one more.
-void clean_up(const std::string &dir)
+// The client's address as the key files name it: its bytes in hexadecimal
+// (at most 64 of them), so that no address can break a line.
+std::string client_tag(const char *client)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string tag;
+    for (const char *p = client ? client : ""; *p && tag.size() < 128; ++p) {
+        tag.push_back(hex[(unsigned char)*p >> 4]);
+        tag.push_back(hex[(unsigned char)*p & 15]);
+    }
+    return tag;
+}
+
+// Deletes the oldest of `keys` until `keep` are left.
+void remove_oldest(std::vector<std::pair<long, std::string>> &keys, size_t keep)
+{
+    if (keys.size() <= keep)
+        return;
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i + keep < keys.size(); ++i)
+        unlink(keys[i].second.c_str());
+    keys.erase(keys.begin(), keys.end() - keep);
+}
+
+// Deletes keys older than their lifetime, then the oldest ones of the client
+// `tag` beyond the number kept for one client, then the oldest ones beyond
+// the number kept in all, leaving room for one more.
+void clean_up(const std::string &dir, const std::string &tag)
 {
     DIR *d = opendir(dir.c_str());
     if (!d)
         return;
     const long now = (long)std::time(nullptr);
-    std::vector<std::pair<long, std::string>> live;
+    std::vector<std::pair<long, std::string>> live, mine;
     while (dirent *e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
         std::string path = dir + "/" + e->d_name;
         if (e->d_name[0] == '.') {
-            // A key still being written by another request.
+            // A key still being written, or taken by a login, by another
+            // request.
             struct stat st;
             if (stat(path.c_str(), &st) == 0 && now - (long)st.st_mtime <= RSA_KEY_LIFETIME_S)
                 continue;
             unlink(path.c_str());
             continue;
         }
-        long t = key_time(path);
-        if (now - t > RSA_KEY_LIFETIME_S)
+        key_info info = read_key_info(path);
+        if (now - info.time > RSA_KEY_LIFETIME_S)
             unlink(path.c_str());
+        else if (info.client == tag)
+            mine.emplace_back(info.time, path);
         else
-            live.emplace_back(t, path);
+            live.emplace_back(info.time, path);
     }
     closedir(d);
-    if (live.size() >= RSA_MAX_KEYS) {
-        std::sort(live.begin(), live.end());
-        for (size_t i = 0; i + RSA_MAX_KEYS <= live.size(); ++i)
-            unlink(live[i].second.c_str());
-    }
+    remove_oldest(mine, RSA_MAX_KEYS_PER_CLIENT - 1);
+    live.insert(live.end(), mine.begin(), mine.end());
+    remove_oldest(live, RSA_MAX_KEYS - 1);
 }
 
 } // namespace
@@ -95,7 +138,7 @@ std::string key_file(const char *id)
     return unit_path(RSA_PRIVATE_KEY) + "_" + id;
 }
 
-std::string Get_RSA_Key_Modulus()
+std::string Get_RSA_Key_Modulus(const char *client)
 {
     const std::string dir = unit_path(RSA_KEY_FOLDER);
     mkdir(dir.c_str(), 0700);
@@ -103,7 +146,8 @@ std::string Get_RSA_Key_Modulus()
     if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
     chmod(dir.c_str(), 0700);
-    clean_up(dir);
+    const std::string tag = client_tag(client);
+    clean_up(dir, tag);
 
     const std::string helper = helper_path();
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -111,7 +155,7 @@ std::string Get_RSA_Key_Modulus()
         run_options opts;
         opts.output = &out;
         opts.timeout_s = 20;
-        if (run_program({helper.c_str(), "newkey", dir.c_str()}, opts) != 0)
+        if (run_program({helper.c_str(), "newkey", dir.c_str(), tag.c_str()}, opts) != 0)
             continue;
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
             out.pop_back();
@@ -125,18 +169,29 @@ int private_decrypt(const std::string &data, const char *id, std::string &out)
 {
     if (!key_id_valid(id))
         return -1;
-    const std::string helper = helper_path(), file = key_file(id);
+    return private_decrypt_file(data, key_file(id), out);
+}
+
+int private_decrypt_file(const std::string &data, const std::string &path, std::string &out)
+{
+    const std::string helper = helper_path();
     run_options opts;
     opts.input = &data;
     opts.output = &out;
     opts.timeout_s = 20;
-    if (run_program({helper.c_str(), "decrypt", file.c_str()}, opts) != 0)
+    if (run_program({helper.c_str(), "decrypt", path.c_str()}, opts) != 0)
         return -1;
     return (int)out.size();
 }
 
-void remove_key(const char *id)
+std::string take_key(const char *id)
 {
-    if (key_id_valid(id))
-        unlink(key_file(id).c_str());
+    if (!key_id_valid(id))
+        return {};
+    // A hidden name of this process alone: the clean-up leaves it for its
+    // lifetime and the login removes it.
+    std::string taken = unit_path(RSA_KEY_FOLDER) + "/.taken_" + id + "_" + std::to_string((long)getpid());
+    if (rename(key_file(id).c_str(), taken.c_str()) != 0)
+        return {};
+    return taken;
 }

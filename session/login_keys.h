@@ -11,10 +11,14 @@ inline constexpr size_t RSA_KEY_ID_LEN = 30;
 inline constexpr long RSA_KEY_LIFETIME_S = 300;
 // Live keys kept at most: a flood of key requests cannot fill /tmp.
 inline constexpr size_t RSA_MAX_KEYS = 64;
+// Live keys kept at most for one client address: one client's flood of key
+// requests only ever evicts its own keys.
+inline constexpr size_t RSA_MAX_KEYS_PER_CLIENT = 4;
 
-// Makes a new login key (after clearing out old ones) and returns its modulus
-// line ("Modulus=<HEX>"); "" when no key could be made.
-std::string Get_RSA_Key_Modulus();
+// Makes a new login key for the client at `client` (REMOTE_ADDR), after
+// clearing out old ones, and returns its modulus line ("Modulus=<HEX>"); ""
+// when no key could be made.
+std::string Get_RSA_Key_Modulus(const char *client);
 
 // True for a key ID of exactly 30 hexadecimal digits.
 bool key_id_valid(const char *id);
@@ -26,5 +30,12 @@ std::string key_file(const char *id);
 // The plaintext length, or -1.
 int private_decrypt(const std::string &data, const char *id, std::string &out);
 
-// Removes the key of `id`: a login key serves one login.
-void remove_key(const char *id);
+// Takes the key of `id` for one login: the key file is moved out of reach
+// of every other request, atomically, so of several logins with one key
+// only one gets it. The path it now has (decrypt with
+// private_decrypt_file, then remove it); "" when the key does not exist
+// (any more).
+std::string take_key(const char *id);
+
+// private_decrypt with the key file at `path`.
+int private_decrypt_file(const std::string &data, const std::string &path, std::string &out);

@@ -1,15 +1,18 @@
 // webmgmt-rsa: the login key work, kept out of the CGI program so that the
 // program itself starts without libcrypto.
 //
-//   webmgmt-rsa newkey DIR     makes a 512-bit login key, writes it to
+//   webmgmt-rsa newkey DIR [CLIENT]
+//                              makes a 512-bit login key, writes it to
 //                              DIR/private_key_<key ID> (mode 0600) and prints
-//                              its modulus line "Modulus=<HEX>"
+//                              its modulus line "Modulus=<HEX>"; CLIENT, the
+//                              client's address in hexadecimal, is kept with it
 //   webmgmt-rsa decrypt FILE   decrypts standard input (PKCS #1 v1.5) with the
 //                              private key of the key file FILE and writes the
 //                              plaintext to standard output
 //
-// A key file holds the private key in PEM form, the modulus line and a line
-// with its creation time in seconds. The key ID is the first 30 hexadecimal
+// A key file holds the private key in PEM form, the modulus line, with a
+// CLIENT the line "Client=<CLIENT>", and a line with its creation time in
+// seconds. The key ID is the first 30 hexadecimal
 // digits of the modulus. Exit status 0 on success, 1 on failure, 2 for bad
 // arguments.
 #include <fcntl.h>
@@ -23,6 +26,7 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +51,15 @@ bool write_all(int fd, const std::string &s)
     return true;
 }
 
-int newkey(const char *dir)
+bool hex_text(const char *s)
+{
+    for (; *s; ++s)
+        if (!std::isxdigit((unsigned char)*s))
+            return false;
+    return true;
+}
+
+int newkey(const char *dir, const char *client)
 {
     EVP_PKEY *key = EVP_RSA_gen(KEY_BITS);
     if (!key)
@@ -64,7 +76,8 @@ int newkey(const char *dir)
         pem.assign(data, size_t(len));
         std::string modulus = std::string("Modulus=") + hex;
         std::string id(hex, std::min(std::strlen(hex), KEY_ID_LEN));
-        std::string body = pem + modulus + "\n" + std::to_string((long long)std::time(nullptr)) + "\n";
+        std::string body = pem + modulus + "\n" + (client ? std::string("Client=") + client + "\n" : "") +
+                           std::to_string((long long)std::time(nullptr)) + "\n";
 
         // Written under a unique name, then renamed: a reader never sees half
         // a key file.
@@ -126,10 +139,10 @@ int decrypt(const char *keyfile)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "newkey") == 0)
-        return newkey(argv[2]);
+    if ((argc == 3 || (argc == 4 && hex_text(argv[3]))) && std::strcmp(argv[1], "newkey") == 0)
+        return newkey(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 3 && std::strcmp(argv[1], "decrypt") == 0)
         return decrypt(argv[2]);
-    std::fputs("usage: webmgmt-rsa newkey DIR | decrypt KEYFILE\n", stderr);
+    std::fputs("usage: webmgmt-rsa newkey DIR [CLIENT] | decrypt KEYFILE\n", stderr);
     return 2;
 }

@@ -218,6 +218,39 @@ int refresh_by_tree(const char *id, long now, session_owner *owner)
     return f.save() ? level : SESSION_UNREADABLE;
 }
 
+// A new session record as a login stores it.
+json_t *new_record(const char *username, const char *ip, int level, long now, int authtype)
+{
+    json_t *record = json_object();
+    json_object_set_new(record, "username", json_string(username ? username : ""));
+    json_object_set_new(record, "ip", json_string(ip ? ip : ""));
+    json_object_set_new(record, "level", json_integer(level));
+    json_object_set_new(record, "lasttime", json_integer(now));
+    json_object_set_new(record, "starttime", json_integer(now));
+    json_object_set_new(record, "updatetime", json_integer(get_default_timeout(username)));
+    json_object_set_new(record, "authtype", json_integer(authtype));
+    return record;
+}
+
+bool owned_by(json_t *record, const char *username)
+{
+    const char *name = json_string_value(json_object_get(record, "username"));
+    return name && username && std::strcmp(name, username) == 0;
+}
+
+// Deletes the records of `username` (every record when it is nullptr) but
+// the one of `keep_id`.
+void remove_sessions(json_t *table, const char *username, const char *keep_id)
+{
+    const char *id;
+    json_t *record;
+    void *tmp;
+    json_object_foreach_safe(table, tmp, id, record) {
+        if ((!username || owned_by(record, username)) && !(keep_id && std::strcmp(id, keep_id) == 0))
+            json_object_del(table, id);
+    }
+}
+
 } // namespace
 
 std::string session_id_from_cookie(const char *cookie)
@@ -247,15 +280,23 @@ int form_json_add_session(const char *path, const char *username, const char *ip
                           long now, int authtype)
 {
     session_file f(path);
-    json_t *record = json_object();
-    json_object_set_new(record, "username", json_string(username ? username : ""));
-    json_object_set_new(record, "ip", json_string(ip ? ip : ""));
-    json_object_set_new(record, "level", json_integer(level));
-    json_object_set_new(record, "lasttime", json_integer(now));
-    json_object_set_new(record, "starttime", json_integer(now));
-    json_object_set_new(record, "updatetime", json_integer(get_default_timeout(username)));
-    json_object_set_new(record, "authtype", json_integer(authtype));
-    json_object_set_new(f.table_or_empty(), id, record);
+    json_object_set_new(f.table_or_empty(), id, new_record(username, ip, level, now, authtype));
+    return f.save() ? 1 : SESSION_UNREADABLE;
+}
+
+int session_login_add(const char *username, const char *ip, const char *id, int level, long now, int authtype)
+{
+    session_file f;
+    json_t *table = f.table_or_empty();
+    remove_sessions(table, username, nullptr);
+    const char *other;
+    json_t *record;
+    void *tmp;
+    json_object_foreach_safe(table, tmp, other, record) {
+        if (expired(record, now))
+            json_object_del(table, other);
+    }
+    json_object_set_new(table, id, new_record(username, ip, level, now, authtype));
     return f.save() ? 1 : SESSION_UNREADABLE;
 }
 
@@ -349,21 +390,23 @@ int form_json_delete_session(const char *cookie, const char *)
     return 0;
 }
 
-void removeSessionByName(const char *username)
+void removeSessionByName(const char *username, const char *keep_id)
 {
     if (!username)
         return;
     session_file f;
     if (!f.table())
         return;
-    const char *id;
-    json_t *record;
-    void *tmp;
-    json_object_foreach_safe(f.table(), tmp, id, record) {
-        const char *name = json_string_value(json_object_get(record, "username"));
-        if (name && std::strcmp(name, username) == 0)
-            json_object_del(f.table(), id);
-    }
+    remove_sessions(f.table(), username, keep_id);
+    f.save();
+}
+
+void remove_other_sessions(const char *keep_id)
+{
+    session_file f;
+    if (!f.table())
+        return;
+    remove_sessions(f.table(), nullptr, keep_id);
     f.save();
 }
 

@@ -29,7 +29,16 @@ int form_json_update_session(const char *id, const char *ip, long now, bool refr
 int form_json_updatetimer_session(const char *id, const char *ip, long now, long timeout);
 int querySessionState(const char *cookie, const char *ip);
 int form_json_delete_session(const char *cookie, const char *ip);
-void removeSessionByName(const char *username);
+// Deletes every session of the user but the one of `keep_id` (none kept when
+// it is nullptr).
+void removeSessionByName(const char *username, const char *keep_id = nullptr);
+// Deletes every session but the one of `keep_id`.
+void remove_other_sessions(const char *keep_id);
+// The session of a login, in one pass under the file's lock: the user's
+// other sessions and every expired one are deleted, then the record is
+// stored as form_json_add_session stores it. 1, or -1 when the table cannot
+// be written.
+int session_login_add(const char *username, const char *ip, const char *id, int level, long now, int authtype);
 int check_userlevel(const char *cookie);
 // The user name of the request's session (HTTP_COOKIE), newly allocated; the
 // caller frees it. nullptr without a session.

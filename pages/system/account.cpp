@@ -373,8 +373,14 @@ int user_set(json_t *, json_t *msgs)
         return fail_error(msgs, kAddUser, rc);
     // Sessions keep the level of their login: a lowered account logs in
     // again.
-    if (existing && rec.privilege < old_privilege)
+    if (existing && rec.privilege < old_privilege) {
         removeSessionByName(name.c_str());
+    } else if (existing && set_password) {
+        // A new password ends the account's other sessions; the request's
+        // own (an account changing its own password) stays.
+        const std::string own = session_id_from_cookie(std::getenv("HTTP_COOKIE"));
+        removeSessionByName(name.c_str(), own.empty() ? nullptr : own.c_str());
+    }
 
     if (hdmi) {
         if (hdmi_user_info_set(rec.username, &binding, HDMI_USER_STORE) != SYS_ERR_OK)

@@ -61,6 +61,9 @@ class E2eTest : public ::testing::Test {
                             {"loginPwd", rsa_encrypt_b64(key.body, base64(password))}};
         http_reply login = server.post(CGI, FORM, url_encode_form(form));
         EXPECT_EQ(login.body, "2," + user);
+        // Strict: a request another site makes the browser send carries no
+        // session.
+        EXPECT_EQ(login.header("Set-Cookie"), cookie_of(login) + ";path=/;SameSite=Strict");
         return cookie_of(login);
     }
     std::string admin() { return browser_login("admin", FACTORY_PASSWORD); }

@@ -1,8 +1,8 @@
 // The user accounts page: the list with its password kinds, creating and
-// changing accounts (with the old password checked), deletion (the user's
-// sessions end with it), the user name rule, the SSH key of the web user
-// pasted or fetched by TFTP, refusals, and a failing platform call in each
-// operation.
+// changing accounts (with the old password checked; a new password ends the
+// user's other sessions), deletion (the user's sessions end with it), the
+// user name rule, the SSH key of the web user pasted or fetched by TFTP,
+// refusals, and a failing platform call in each operation.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -71,6 +71,19 @@ class AccountTest : public page_test {
         return body({{"operation", "user_del"}, {"keyPath", key_id}, {"username", enc(name)}}, fail);
     }
     bool can_login(const std::string &name, const std::string &password) { return !login(name, password).empty(); }
+    // A second session of `name`, written straight into the session table
+    // (as if from another browser); its cookie.
+    std::string another_session_of(const std::string &name)
+    {
+        const std::string id = "7:00112233445566778899AABBCCDDEEFF";
+        json_ref table = parse_json(unit.read_file("/var/session.json"));
+        json_object_set_new(table.get(), id.c_str(),
+                            json_pack("{s:s, s:s, s:i, s:i, s:i, s:i, s:i}", "username", name.c_str(), "ip",
+                                      "127.0.0.1", "level", 7, "lasttime", 0, "starttime", 0, "updatetime", 0,
+                                      "authtype", 2));
+        unit.write_file("/var/session.json", json_line(table.get()));
+        return "SESSION_ID_HALVO=" + id;
+    }
     // The lines of the TFTP client in the tools' log.
     std::string tftp_log()
     {
@@ -252,6 +265,36 @@ TEST_F(AccountTest, DeleteEndsTheSessionsOfThatUser)
     EXPECT_EQ(del_user("carol", "sal_sys_localUser_del:1:-3"), with_message("Delete user fail", -3));
     EXPECT_EQ(state("sim.saves"), saves);
     EXPECT_TRUE(can_login("carol", "carol-pw"));
+}
+
+TEST_F(AccountTest, NewPasswordEndsTheOtherSessionsOfThatUser)
+{
+    const form_fields list_form = {{"operation", "user_get"}};
+    const std::string refused = with_message("Permission denied", -1);
+    struct {
+        const char *name;
+        bool own; // boss changes it with his own session, else the administrator does
+    } cases[] = {
+        {"the administrator changes boss's password", false},
+        {"boss changes his own password", true},
+    };
+    for (const auto &c : cases) {
+        sim("user", {"1", "boss", "15", "boss-pw"});
+        sim("user", {"2", "carol", "15", "carol-pw"});
+        const std::string boss = login("boss", "boss-pw"), carol = login("carol", "carol-pw");
+        const std::string elsewhere = another_session_of("boss");
+        const std::string list = body(list_form);
+        ASSERT_EQ(body(list_form, "", elsewhere), list) << c.name;
+
+        cookie = c.own ? boss : admin;
+        EXPECT_EQ(set_user("boss", "2", "new-pw", "boss-pw"), empty_envelope(0)) << c.name;
+        cookie = admin;
+        EXPECT_EQ(body(list_form, "", elsewhere), refused) << c.name;
+        EXPECT_EQ(body(list_form, "", boss), c.own ? list : refused) << c.name;
+        EXPECT_EQ(body(list_form, "", carol), list) << c.name;
+        EXPECT_EQ(body(list_form), list) << c.name;
+        EXPECT_TRUE(can_login("boss", "new-pw")) << c.name;
+    }
 }
 
 TEST_F(AccountTest, AdminIsNeverDeleted)

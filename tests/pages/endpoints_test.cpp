@@ -281,6 +281,32 @@ TEST_F(EndpointTest, ConfigurationExportAndImport)
     EXPECT_EQ(config_output("port.3.description"), "uplink\n");
 }
 
+TEST_F(EndpointTest, ImportEndsEverySessionButTheImporters)
+{
+    sim("user", {"2", "carol", "15", "carol-pw"});
+    const std::string saved = dump();
+    // After the export: an account the import removes, and a password it
+    // changes back.
+    sim("user", {"1", "boss", "15", "boss-pw"});
+    sim("user", {"2", "carol", "15", "carol-new"});
+    struct {
+        const char *name;
+        std::string cookie;
+    } cases[] = {
+        {"an account the import removes", login("boss", "boss-pw")},
+        {"an account whose password the import changes", login("carol", "carol-new")},
+    };
+    const form_fields level_form = {{"action", "error_code_get_message"}, {"config", "x"}, {"section_name", "y"}};
+    for (const auto &c : cases)
+        ASSERT_EQ(command(level_form, c.cookie).status(), 0) << c.name;
+
+    EXPECT_EQ(upload("/cfgimport", "saved.cfg", saved).raw, JSON + envelope(0));
+    for (const auto &c : cases)
+        EXPECT_EQ(command(level_form, c.cookie).status(), -1) << c.name;
+    EXPECT_EQ(command(level_form).status(), 0) << "the importer's session stays";
+    EXPECT_EQ(login("boss", "boss-pw"), "");
+}
+
 TEST_F(EndpointTest, StoredStartupConfigurationDownload)
 {
     const std::string stored = "sys.name edge\\x20one\nbytes \x01\xff no end";

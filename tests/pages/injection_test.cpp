@@ -274,6 +274,7 @@ class InjectionTest : public ::testing::TestWithParam<size_t> {
             std::string(65536, 'A'),
             std::string("a\0b", 3),
             "\xFF\xFE",
+            "//4=", // Base64 of bytes that are not UTF-8 (a login name)
             "-1",
             "4294967296",
             "99999999999999999999",

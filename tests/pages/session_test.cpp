@@ -54,6 +54,35 @@ class SessionTest : public ::testing::Test {
     {
         ASSERT_EQ(unit.switchsim("user", {slot, name, privilege, password}), 0);
     }
+    // Runs each request in a process of its own, all released at the same
+    // moment; how many of the replies set a session cookie.
+    int cookies_at_once(const std::vector<cgi_request> &requests)
+    {
+        int gate[2];
+        EXPECT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (const cgi_request &req : requests) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(gate[1]);
+                char c;
+                while (read(gate[0], &c, 1) > 0) {
+                }
+                _exit(cookie_of(run_cgi(req)).empty() ? 1 : 0);
+            }
+            children.push_back(pid);
+        }
+        close(gate[0]);
+        close(gate[1]); // every child goes on now
+        int cookies = 0;
+        for (pid_t pid : children) {
+            int status = -1;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+            cookies += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        return cookies;
+    }
 };
 
 TEST_F(SessionTest, EncryptedLoginOfTheFactoryAdministrator)
@@ -63,7 +92,9 @@ TEST_F(SessionTest, EncryptedLoginOfTheFactoryAdministrator)
     ASSERT_EQ(r.reply.headers.size(), 3u) << r.reply.raw;
     EXPECT_EQ(r.reply.headers[0], "Expires: Mon, 26 Jul 1997 05:00:00 GMT");
     EXPECT_EQ(r.reply.headers[1], "Cache-Control: no-cache, must-revalidate");
-    EXPECT_EQ(r.reply.headers[2], "Set-Cookie: " + r.cookie + ";path=/");
+    // Strict: a request another site makes the browser send carries no
+    // session.
+    EXPECT_EQ(r.reply.headers[2], "Set-Cookie: " + r.cookie + ";path=/;SameSite=Strict");
     EXPECT_EQ(r.reply.body, "2,admin");
     // A fresh random ID: level, colon, 32 upper-case hexadecimal digits.
     EXPECT_THAT(r.cookie, ::testing::MatchesRegex("SESSION_ID_HALVO=7:[0-9A-F]{32}"));
@@ -179,6 +210,10 @@ TEST_F(SessionTest, RefusedLogins)
         // The empty entries after it are tried too, and name the method.
         {"list exhausted", "2", "", "", "nobody", "pw", HTML, "0,nil"},
         {"list of six exhausted", "2,5,5,5,5,2", "unreachable", "", "nobody", "pw", HTML, "2,nil"},
+        // A name that is not UTF-8 is refused before any method would admit it.
+        {"name not UTF-8, none later", "2,1", "", "", "ad\xFFmin", "pw", HTML, "0,nil"},
+        {"name not UTF-8, RADIUS", "5", "0", "", "\xC3(", "pw", HTML, "0,nil"},
+        {"name not UTF-8, TACACS+", "6", "", "0", "x\xED\xA0\x80", "pw", HTML, "0,nil"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(unit.switchsim("login-methods", {"3", c.methods}), 0) << c.name;
@@ -202,6 +237,12 @@ TEST_F(SessionTest, RefusedLogins)
     const std::string log = unit.read_file("/var/log/eventlog");
     EXPECT_NE(log.find("Login failed through Web [Username: admin],[IP: 127.0.0.1]"), std::string::npos);
     EXPECT_NE(log.find("SNMP authentication failure"), std::string::npos);
+    // Every session has its user's name.
+    json_ref table = sessions();
+    const char *id;
+    json_t *record;
+    json_object_foreach(table.get(), id, record)
+        EXPECT_TRUE(json_is_string(json_object_get(record, "username"))) << id << ": " << json_line(record);
 }
 
 TEST_F(SessionTest, MalformedLoginsWriteNothing)
@@ -318,6 +359,35 @@ TEST_F(SessionTest, OneSessionPerUserAndLogout)
     EXPECT_EQ(json_object_size(sessions().get()), 1u);
 }
 
+TEST_F(SessionTest, ParallelLoginsOfOneUserLeaveOneSession)
+{
+    const cgi_request login = get_request(
+        unit.root(), {{"action", "login"}, {"formusername", base64("admin")}, {"formpassword", base64(FACTORY_PASSWORD)}});
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(cookies_at_once(std::vector<cgi_request>(6, login)), 6) << round;
+        json_ref table = sessions();
+        EXPECT_EQ(json_object_size(table.get()), 1u) << round << ": " << json_line(table.get());
+    }
+}
+
+TEST_F(SessionTest, ALoginRemovesExpiredSessions)
+{
+    user("1", "oper", "15", "secret1");
+    user("2", "guest", "1", "secret2");
+    set_clock(100);
+    std::string oper = browser_login(unit.root(), "oper", "secret1").cookie;
+    std::string guest = browser_login(unit.root(), "guest", "secret2").cookie;
+    ASSERT_EQ(send(guest, {{"action", "set_timeout"}, {"session_time", "0"}}).body,
+              R"({"response": {"status": 0, "startRows": 0, "endRows": 0, "totalRows": 0}})");
+    set_clock(131); // oper's has expired; guest's never does
+    std::string admin = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
+    json_ref table = sessions();
+    EXPECT_EQ(json_object_size(table.get()), 2u) << json_line(table.get());
+    EXPECT_EQ(record_of(table, oper), nullptr);
+    EXPECT_NE(record_of(table, guest), nullptr);
+    EXPECT_NE(record_of(table, admin), nullptr);
+}
+
 TEST_F(SessionTest, CookieIsFoundByItsExactName)
 {
     std::string cookie = browser_login(unit.root(), "admin", FACTORY_PASSWORD).cookie;
@@ -416,6 +486,40 @@ TEST_F(LoginKeyTest, KeysArePrivateShortLivedAndBounded)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat(unit.path("/tmp/rsa/" + mine).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LoginKeyTest, OneEncryptedLoginReplayedAtOnceLogsInOnce)
+{
+    for (int round = 0; round < 5; ++round) {
+        const cgi_request login =
+            get_request(unit.root(), encrypted_login_form(unit.root(), "admin", FACTORY_PASSWORD));
+        EXPECT_EQ(cookies_at_once(std::vector<cgi_request>(12, login)), 1) << round;
+        json_ref table = sessions();
+        EXPECT_EQ(json_object_size(table.get()), 1u) << round << ": " << json_line(table.get());
+        EXPECT_EQ(list_dir(unit.path("/tmp/rsa")), std::vector<std::string>{}) << round; // nothing of the key stays
+    }
+}
+
+TEST_F(LoginKeyTest, AFloodOfKeyRequestsEvictsOnlyTheFloodersKeys)
+{
+    auto key_for = [&](const std::string &address) {
+        cgi_request req = get_request(unit.root(), {{"action", "get_RSA_Key"}});
+        req.env.push_back("REMOTE_ADDR=" + address);
+        return run_cgi(req).body;
+    };
+    const std::string line = key_for("192.0.2.7");
+    ASSERT_THAT(line, ::testing::MatchesRegex("Modulus=[0-9A-F]{128}\n"));
+    constexpr int FLOOD = 66; // more than the keys kept in all
+    for (int i = 0; i < FLOOD; ++i)
+        ASSERT_THAT(key_for("198.51.100.9"), ::testing::StartsWith("Modulus=")) << i;
+    EXPECT_LE(list_dir(unit.path("/tmp/rsa")).size(), 5u); // the victim's and a few of the flooder's
+
+    cgi_request login = get_request(unit.root(), {{"action", "login"},
+                                                  {"keyPath", line.substr(8, 30)},
+                                                  {"loginUser", rsa_encrypt_b64(line, base64("admin"))},
+                                                  {"loginPwd", rsa_encrypt_b64(line, base64(FACTORY_PASSWORD))}});
+    login.env.push_back("REMOTE_ADDR=192.0.2.7");
+    EXPECT_EQ(run_cgi(login).body, "2,admin");
 }
 
 // Waits up to two seconds for a file that a program started in the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -173,8 +174,16 @@ cgi_reply run_cgi(const cgi_request &req)
         }
         env.push_back("CONTENT_LENGTH=" + length);
     }
-    for (const std::string &e : req.env)
-        env.push_back(e);
+    // A further entry replaces a default of the same name (REMOTE_ADDR).
+    for (const std::string &e : req.env) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        auto same = std::find_if(env.begin(), env.end(),
+                                 [&](const std::string &d) { return !name.empty() && d.rfind(name, 0) == 0; });
+        if (same != env.end())
+            *same = e;
+        else
+            env.push_back(e);
+    }
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "session/store.h"
 #include "tests/support/cgi_process.h"
@@ -138,6 +140,52 @@ TEST_F(SessionStoreTest, QueryChangesNothingAndRemovalByName)
     json_ref t = parse_json(table());
     EXPECT_EQ(json_object_size(t.get()), 1u);
     EXPECT_NE(json_object_get(t.get(), b.c_str()), nullptr);
+}
+
+TEST_F(SessionStoreTest, RemovalKeepingOneSession)
+{
+    const std::string a = "4:" + std::string(32, 'A'), b = "7:" + std::string(32, 'B');
+    const std::string all = "{\"" + a + "\": " + record(0, 0, 4, "admin") + ", \"" + ID + "\": " +
+                            record(0, 0, 7, "admin") + ", \"" + b + "\": " + record(0, 0, 7, "admin2") + "}";
+    struct {
+        const char *name;
+        void (*remove)(const std::string &keep);
+        std::string keep;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the user's but one", [](const std::string &keep) { removeSessionByName("admin", keep.c_str()); }, ID,
+         {ID, b}},
+        {"the user's, keeping another user's", [](const std::string &keep) { removeSessionByName("admin", keep.c_str()); },
+         b, {b}},
+        {"all but one", [](const std::string &keep) { remove_other_sessions(keep.c_str()); }, a, {a}},
+        {"all", [](const std::string &) { remove_other_sessions(nullptr); }, "", {}},
+    };
+    for (const auto &c : cases) {
+        write_table(all);
+        c.remove(c.keep);
+        json_ref t = parse_json(table());
+        std::vector<std::string> left;
+        const char *id;
+        json_t *value;
+        json_object_foreach(t.get(), id, value)
+            left.push_back(id);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left) << c.name;
+    }
+}
+
+TEST_F(SessionStoreTest, LoginReplacesTheUsersSessionsAndExpiredOnes)
+{
+    const std::string a = "4:" + std::string(32, 'A'), b = "7:" + std::string(32, 'B'),
+                      c = "1:" + std::string(32, 'C');
+    write_table("{\"" + a + "\": " + record(0, 0, 4, "admin") + ", \"" + b + "\": " + record(100, 30, 7, "oper") +
+                ", \"" + c + "\": " + record(100, 31, 1, "guest") + "}");
+    EXPECT_EQ(session_login_add("admin", "10.0.0.1", ID.c_str(), 7, 131, 2), 1);
+    json_ref t = parse_json(table());
+    EXPECT_EQ(json_object_size(t.get()), 2u) << table(); // oper's expired at 131, guest's is alive
+    EXPECT_NE(json_object_get(t.get(), c.c_str()), nullptr);
+    EXPECT_EQ(json_line(json_object_get(t.get(), ID.c_str())),
+              R"({"username": "admin", "ip": "10.0.0.1", "level": 7, "lasttime": 131, "starttime": 131, "updatetime": 30, "authtype": 2})");
 }
 
 } // namespace
