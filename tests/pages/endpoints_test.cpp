@@ -174,7 +174,12 @@ class piped_request {
     // when the signal did not end it).
     int end_with(int sig)
     {
-        kill(pid_, sig);
+        send(sig);
+        return wait();
+    }
+    void send(int sig) { kill(pid_, sig); }
+    int wait()
+    {
         int status = 0;
         pid_t done = 0;
         for (int i = 0; i < 300 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i)
@@ -205,12 +210,12 @@ class EndpointTest : public page_test {
     }
 
     // No temporary file of a request stays behind: only what the unit keeps
-    // (the batch file, lock files, the password tool's key profile).
+    // (the batch file, lock files).
     void TearDown() override
     {
         for (const std::string &name : list_dir(unit.path("/tmp")))
             EXPECT_TRUE(tmp_before.count(name) || name == "DHCP_BItM" || name == "DHCP_BItM.lock" ||
-                        name == "config.lock" || name == "key_profile.txt")
+                        name == "config.lock")
                 << "left in /tmp: " << name;
     }
 
@@ -707,6 +712,7 @@ TEST_F(BackupTest, EncodedPasswordsAndEncryptedArchive)
     EXPECT_EQ(member_text(r, "tmp/config/snmp"), "community private\n");
     EXPECT_EQ(tool_log(), "/sbin/cfg_password_crypt\tencrypt\tsys snmp\n");
     EXPECT_FALSE(unit.exists("/tmp/config"));
+    EXPECT_FALSE(unit.exists("/tmp/key_profile.txt"));
 
     const std::string key = "pass phrase; $(x) \"q\"";
     r = command({{"action", "doWebBackup"}, {"option", "locked"}, {"key", key}, {"pw_encode", "true"}});
@@ -716,11 +722,61 @@ TEST_F(BackupTest, EncodedPasswordsAndEncryptedArchive)
     EXPECT_EQ(r.body.substr(0, 8), "Salted__");
     EXPECT_EQ(tool_log(), "/sbin/cfg_password_crypt\tencrypt\tsys snmp\n/sbin/cfg_password_crypt\tencrypt\t\n");
     EXPECT_FALSE(unit.exists("/tmp/config"));
+    EXPECT_FALSE(unit.exists("/tmp/key_profile.txt"));
 
     // A failing password tool: no archive.
     install_tool("/sbin/cfg_password_crypt", "exit 1");
     EXPECT_EQ(command({{"action", "doWebBackup"}, {"option", "x"}, {"pw_encode", "true"}}).raw, "");
     EXPECT_FALSE(unit.exists("/tmp/config"));
+}
+
+// Ended by a signal while a tool works on a working file: the download's
+// file goes at once; the archive's copy of the configuration and the key
+// profile, at their fixed places, are removed first (the tool is let finish),
+// then the program dies of the signal. Nothing stays in /tmp.
+TEST_F(BackupTest, SignalWhileAToolRunsLeavesNothing)
+{
+    const std::string go = unit.path("/var/sim/go");
+    const std::string wait_for_test = "\n: > \"$SWITCH_ROOT/var/sim/started\"\nread x < \"$SWITCH_ROOT/var/sim/go\"";
+    struct {
+        const char *name, *tool, *script, *path_info, *query;
+    } cases[] = {
+        {"archive with encoded passwords", "/sbin/cfg_password_crypt",
+         "printf 'cipher=sim\\n' > \"$SWITCH_ROOT/tmp/key_profile.txt\"", "",
+         "action=doWebBackup&option=a&pw_encode=true"},
+        {"configuration download", "/usr/sbin/config_export", "printf 'x\\n' > \"$1\"", "/cfgbackup", ""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+        install_tool(c.tool, c.script + wait_for_test);
+        creation_watch watch(unit.path("/var/sim"));
+        ASSERT_TRUE(watch.ok());
+        std::vector<std::string> env = {"SWITCH_ROOT=" + unit.root(), "REQUEST_METHOD=GET", "REMOTE_ADDR=127.0.0.1",
+                                        "PATH=/usr/local/bin:/usr/bin:/bin", "HTTP_COOKIE=" + admin,
+                                        std::string("QUERY_STRING=") + c.query};
+        if (*c.path_info)
+            env.push_back(std::string("PATH_INFO=") + c.path_info);
+        piped_request req(env);
+        ASSERT_TRUE(req.started());
+        std::vector<std::string> made;
+        for (int i = 0; i < 600 && !count_prefixed(made, "started"); ++i)
+            for (const std::string &name : watch.made(100))
+                made.push_back(name);
+        ASSERT_EQ(count_prefixed(made, "started"), 1u) << c.name;
+        req.send(SIGTERM);
+        int tool = open(go.c_str(), O_WRONLY); // lets the tool finish
+        ASSERT_GE(tool, 0);
+        EXPECT_EQ(write(tool, "go\n", 3), 3);
+        close(tool);
+        const int status = req.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.name << ": " << status;
+        EXPECT_FALSE(unit.exists("/tmp/config")) << c.name;
+        EXPECT_FALSE(unit.exists("/tmp/key_profile.txt")) << c.name;
+        const std::vector<std::string> left = list_dir(unit.path("/tmp"));
+        EXPECT_EQ(count_prefixed(left, "webbackup.") + count_prefixed(left, "cfgbackup."), 0u) << c.name;
+        unlink(go.c_str());
+        unlink(unit.path("/var/sim/started").c_str());
+    }
 }
 
 TEST_F(BackupTest, RefusedForms)
@@ -845,6 +901,8 @@ TEST_F(EndpointTest, LeftoversOfDeadRequestsAreSwept)
         {"a page command", [&] { command({{"action", "error_code_dialog"}}); }, false},
         {"a refused upload", [&] { upload("/fwupgrade", {{"file", "f.bin", "", IMAGE}}, session_of_level(4)); }, false},
         {"an upload", [&] { upload("/fwupgrade", "fw.bin", IMAGE); }, true},
+        {"a configuration download", [&] { get("/cfgbackup", {}, admin); }, true},
+        {"an archive", [&] { command({{"action", "doWebBackup"}, {"option", "a"}}); }, true},
     };
     for (const auto &c : cases) {
         lay_out();
