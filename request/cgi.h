@@ -75,7 +75,8 @@ char *cgiEscape(const char *string);
 
 void cgiFreeList(char **list);
 
-/* Frees the request and removes every temporary file. */
+/* Reads a multipart body nobody asked for (its files dropped), frees the
+ * request and removes every temporary file. */
 void cgiFree(s_cgi *parms);
 
 #ifdef __cplusplus
