@@ -248,10 +248,11 @@ int cfgbackup()
 {
     temp_sweep_leftovers();
     std::string tmp = unit_path("/tmp/cfgbackup.XXXXXX");
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    int slot = -1;
+    int fd = temp_make_file(tmp, slot);
     if (fd < 0)
         return json_reply(STATUS_FAILED);
-    temp_guard guard(tmp, fd);
+    temp_guard guard(slot, fd);
     char *model = fds_sys_get_model();
     if (!model) {
         close(fd);
@@ -287,10 +288,11 @@ int doWebBackup()
         return json_reply(STATUS_BAD_VALUE);
     temp_sweep_leftovers();
     std::string work = unit_path("/tmp/webbackup.XXXXXX");
-    if (!mkdtemp(work.data()))
+    int slot = -1;
+    if (!temp_make_folder(work, slot))
         return 0;
     int work_fd = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    temp_guard guard(work, work_fd);
+    temp_guard guard(slot, work_fd);
     if (work_fd >= 0)
         close(work_fd);
     const std::string archive = work + "/backup.tgz";

@@ -79,7 +79,7 @@ struct cgi_upload {
     std::string name, type, filename, tmpfile;
     s_file file{}; // points into the strings above
     int fd = -1;   // holds the file's lock while the request lives
-    int slot = -1; // of temp_track
+    int slot = -1; // of temp_make_file
 };
 
 // A multipart body that cgiInit left unread: it is read when the request's

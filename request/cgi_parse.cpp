@@ -257,7 +257,7 @@ struct part {
     std::string text;
     bool text_ended = false;
     int fd = -1;
-    int slot = -1; // of temp_track
+    int slot = -1; // of temp_make_file
     std::string tmpfile;
     bool failed = false; // writing the file went wrong
 };
@@ -391,9 +391,8 @@ struct multipart_parser {
             return;
         temp_sweep_leftovers();
         p.tmpfile = unit_path("/tmp") + "/cgilib.XXXXXX";
-        p.fd = ::mkostemp(p.tmpfile.data(), O_CLOEXEC);
+        p.fd = temp_make_file(p.tmpfile, p.slot);
         if (p.fd >= 0) {
-            p.slot = temp_track(p.tmpfile);
             ::flock(p.fd, LOCK_EX);
             p.kind = sink::file;
         }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/unit_path.h"
 
@@ -140,6 +141,47 @@ int temp_track(const std::string &real_path)
     return -1;
 }
 
+namespace {
+
+template <class Make>
+bool make_tracked(std::string &path, int &slot, Make make)
+{
+    install();
+    slot = -1;
+    char *copy = ::strdup(path.c_str());
+    if (!copy)
+        return false;
+    for (int i = 0; i < SLOTS && slot < 0; ++i) {
+        char *expected = nullptr;
+        if (slots[i].compare_exchange_strong(expected, copy))
+            slot = i;
+    }
+    // Made in the tracked buffer itself, so that no moment passes when it
+    // exists and is not tracked.
+    bool made = make(copy);
+    if (made)
+        path = copy;
+    if (slot < 0)
+        std::free(copy);
+    else if (!made)
+        temp_untrack(std::exchange(slot, -1));
+    return made;
+}
+
+} // namespace
+
+int temp_make_file(std::string &path, int &slot)
+{
+    int fd = -1;
+    make_tracked(path, slot, [&](char *name) { return (fd = ::mkostemp(name, O_CLOEXEC)) >= 0; });
+    return fd;
+}
+
+bool temp_make_folder(std::string &path, int &slot)
+{
+    return make_tracked(path, slot, [](char *name) { return ::mkdtemp(name) != nullptr; });
+}
+
 void temp_untrack(int slot)
 {
     if (slot < 0 || slot >= SLOTS)
@@ -147,9 +189,9 @@ void temp_untrack(int slot)
     std::free(slots[slot].exchange(nullptr));
 }
 
-temp_guard::temp_guard(const std::string &real_path, int fd)
+temp_guard::temp_guard(int slot, int fd)
 {
-    slots_[0] = temp_track(real_path);
+    slots_[0] = slot;
     lock_ = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (lock_ >= 0)
         ::flock(lock_, LOCK_EX);

@@ -27,14 +27,21 @@ int temp_track(const std::string &real_path);
 // Stops tracking; -1 is ignored.
 void temp_untrack(int slot);
 
+// Makes a file (mkostemp, close-on-exec) or a folder (mkdtemp) from `path`,
+// a template ending in "XXXXXX", tracked from before it exists; `path`
+// receives its name and `slot` the slot (-1 when none was free). The
+// descriptor of the file or -1; for a folder, true when made.
+int temp_make_file(std::string &path, int &slot);
+bool temp_make_folder(std::string &path, int &slot);
+
 // A temporary file or working folder of this request, from its making to its
 // removal: tracked, and locked through a descriptor of its own. The owner
 // removes the path before the guard ends; the guard then lets go of it.
 class temp_guard {
   public:
-    // `fd` is an open descriptor of the path just made (the guard keeps a
-    // duplicate of it).
-    temp_guard(const std::string &real_path, int fd);
+    // `slot` of the path temp_make_file or temp_make_folder made, `fd` an
+    // open descriptor of it (the guard keeps a duplicate of it).
+    temp_guard(int slot, int fd);
     ~temp_guard();
     // A file inside the tracked folder, removed before the folder when a
     // signal ends the process.
