@@ -87,19 +87,22 @@ constexpr command_row items[] = {
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they
 // are compared. The header is written before the caller's level is tested;
-// the handler runs only for an administrator (exactly level 7).
+// the handler runs only for an administrator (exactly level 7). Uploaded
+// files are written only for an upload endpoint and only then; any other
+// request's body files are read and dropped.
 struct endpoint_row {
     const char *path;
     void (*header)(); // nullptr: the handler writes its own
     int (*handler)();
+    bool upload; // reads an uploaded file
 };
 constexpr endpoint_row endpoints[] = {
-    {"/fwupgrade", jsonHeader, fwupgrade},
-    {"/cfgimport", jsonHeader, cfgimport},
-    {"/cfgbackup", nullptr, cfgbackup},
-    {"/vpnCfgUpload", jsonHeader, vpnCfgUpload},
-    {"/sshKeyUpload", jsonHeader, sshKeyUpload},
-    {"/DHCP_BItM", jsonHeader, DHCP_BItM},
+    {"/fwupgrade", jsonHeader, fwupgrade, true},
+    {"/cfgimport", jsonHeader, cfgimport, true},
+    {"/cfgbackup", nullptr, cfgbackup, false},
+    {"/vpnCfgUpload", jsonHeader, vpnCfgUpload, true},
+    {"/sshKeyUpload", jsonHeader, sshKeyUpload, true},
+    {"/DHCP_BItM", jsonHeader, DHCP_BItM, true},
 };
 
 const char *base_name(const char *path)
@@ -148,8 +151,11 @@ int webmgmt_main(int argc, char **argv, char **envp)
         } else {
             if (endpoint->header)
                 endpoint->header();
-            if (check_authUser() == LEVEL_ADMIN)
+            if (check_authUser() == LEVEL_ADMIN) {
+                if (endpoint->upload)
+                    cgiAllowFiles(cgi);
                 endpoint->handler();
+            }
         }
     } else if (const char *action = form_value("action")) {
         if (const command_row *row = getHashItem(action)) {

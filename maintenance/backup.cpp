@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "frontend/status.h"
 #include "maintenance/shared.h"
 #include "platform/platform.h"
+#include "request/temp_files.h"
 #include "session/auth.h"
 
 using maintenance::comma_items;
@@ -226,15 +228,22 @@ bool build_archive(const backup_plan &plan, const std::string &work, const std::
 {
     int lock = -1;
     bool ok = true;
-    if (plan.encode) {
-        lock = my_filelock(CONFIG_COPY_LOCK);
-        ok = lock >= 0 && encoded_config_copy(plan.crypt_items);
-    }
-    if (ok)
-        run_tar(plan.members, archive);
-    if (lock >= 0) {
-        remove_tree(unit_path(CONFIG_COPY));
-        my_fileunlock(lock);
+    {
+        // The copy of the configuration and the key profile, at fixed
+        // places, are removed before an ending signal is acted on.
+        std::optional<temp_signals_held> held;
+        if (plan.encode) {
+            held.emplace();
+            lock = my_filelock(CONFIG_COPY_LOCK);
+            ok = lock >= 0 && encoded_config_copy(plan.crypt_items);
+        }
+        if (ok)
+            run_tar(plan.members, archive);
+        if (lock >= 0) {
+            remove_tree(unit_path(CONFIG_COPY));
+            unlink(unit_path(KEY_PROFILE).c_str());
+            my_fileunlock(lock);
+        }
     }
     return ok && (plan.key.empty() || encrypt_archive(archive, work + "/backup.enc", plan.key));
 }
@@ -243,10 +252,13 @@ bool build_archive(const backup_plan &plan, const std::string &work, const std::
 
 int cfgbackup()
 {
+    temp_sweep_leftovers();
     std::string tmp = unit_path("/tmp/cfgbackup.XXXXXX");
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    int slot = -1;
+    int fd = temp_make_file(tmp, slot);
     if (fd < 0)
         return json_reply(STATUS_FAILED);
+    temp_guard guard(slot, fd);
     char *model = fds_sys_get_model();
     if (!model) {
         close(fd);
@@ -280,10 +292,18 @@ int doWebBackup()
     backup_plan plan;
     if (read_backup_form(plan) != STATUS_OK)
         return json_reply(STATUS_BAD_VALUE);
+    temp_sweep_leftovers();
     std::string work = unit_path("/tmp/webbackup.XXXXXX");
-    if (!mkdtemp(work.data()))
+    int slot = -1;
+    if (!temp_make_folder(work, slot))
         return 0;
+    int work_fd = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    temp_guard guard(slot, work_fd);
+    if (work_fd >= 0)
+        close(work_fd);
     const std::string archive = work + "/backup.tgz";
+    guard.also(archive);
+    guard.also(work + "/backup.enc");
     // Nothing at all is written when the archive cannot be opened, or when
     // it would not be encoded or encrypted as asked.
     if (build_archive(plan, work, archive))

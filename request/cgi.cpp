@@ -1,6 +1,8 @@
 // The C calls of the request parser and the store of parsed values.
 #include "request/cgi_internal.h"
+#include "request/temp_files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +57,25 @@ char **make_list(const Names &names, size_t count)
         ++i;
     }
     return list;
+}
+
+// Reads a multipart body that cgiInit left for later, with its files when
+// they were allowed.
+void read_deferred(s_cgi *parms)
+{
+    if (!parms || !parms->deferred)
+        return;
+    std::unique_ptr<cgi_deferred_body> body = std::move(parms->deferred);
+    cgi_source src;
+    src.method = "POST";
+    src.content_type = body->content_type.c_str();
+    src.content_length = body->content_length.c_str();
+    src.read = cgi_fd_read;
+    src.read_ctx = &body->fd;
+    src.files = parms->files_allowed;
+    cgi_parse_into(parms, src);
+    if (body->fd >= 0)
+        ::close(body->fd);
 }
 
 } // namespace
@@ -150,13 +171,31 @@ s_cgi *cgiInit(int argc, char **argv, char **envp)
     src.query_string = env_lookup(envp, "QUERY_STRING");
     src.read = cgi_fd_read;
     src.read_ctx = &stdin_fd;
+    if (src.method && std::strcmp(src.method, "POST") == 0 && src.content_type &&
+        cgi_is_multipart(src.content_type)) {
+        // Read when first asked for: its files only once they are allowed.
+        auto *parms = new s_cgi;
+        parms->deferred = std::make_unique<cgi_deferred_body>();
+        parms->deferred->content_type = src.content_type;
+        parms->deferred->content_length = src.content_length ? src.content_length : "";
+        // Its own descriptor of standard input, for when it is read.
+        parms->deferred->fd = ::fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0);
+        return parms;
+    }
     return cgi_parse(src);
+}
+
+void cgiAllowFiles(s_cgi *parms)
+{
+    if (parms)
+        parms->files_allowed = true;
 }
 
 char *cgiGetValue(s_cgi *parms, const char *name)
 {
     if (!parms || !name)
         return nullptr;
+    read_deferred(parms);
     auto it = parms->index.find(std::string_view(name));
     if (it == parms->index.end())
         return nullptr;
@@ -167,6 +206,7 @@ char **cgiGetVariables(s_cgi *parms)
 {
     if (!parms)
         return nullptr;
+    read_deferred(parms);
     std::vector<std::string_view> names;
     names.reserve(parms->values.size());
     for (const cgi_value &v : parms->values)
@@ -176,6 +216,7 @@ char **cgiGetVariables(s_cgi *parms)
 
 char **cgiGetFiles(s_cgi *parms)
 {
+    read_deferred(parms);
     if (!parms || parms->uploads.empty())
         return nullptr;
     std::vector<std::string_view> names;
@@ -189,6 +230,7 @@ s_file *cgiGetFile(s_cgi *parms, const char *name)
 {
     if (!parms || !name)
         return nullptr;
+    read_deferred(parms);
     for (const auto &u : parms->uploads)
         if (u->name == name)
             return &u->file;
@@ -230,8 +272,15 @@ void cgiFree(s_cgi *parms)
 {
     if (!parms)
         return;
-    for (const auto &u : parms->uploads)
+    // A body nobody asked for is still read, its files dropped.
+    parms->files_allowed = false;
+    read_deferred(parms);
+    for (const auto &u : parms->uploads) {
         ::unlink(u->tmpfile.c_str());
+        if (u->fd >= 0)
+            ::close(u->fd);
+        temp_untrack(u->slot);
+    }
     delete parms;
 }
 

@@ -11,9 +11,12 @@
  * empty name is skipped. A name given more than once gets its values joined
  * by "\n". Values are C strings: a decoded NUL ends them.
  *
- * multipart/form-data is streamed in 64 KiB chunks. A part without a filename
- * parameter is a text value; a part with a non-empty filename is written to a
- * temporary file (mode 0600) in the unit's /tmp, which cgiFree removes. Only
+ * multipart/form-data is streamed in 64 KiB chunks, not by cgiInit but when
+ * the request's values or files are first asked for (at the latest by
+ * cgiFree). A part without a filename parameter is a text value; a part with
+ * a non-empty filename is written to a temporary file (mode 0600) in the
+ * unit's /tmp, which cgiFree removes, only when cgiAllowFiles was called
+ * before the body was read; otherwise its content is read and dropped. Only
  * the first file of a field name is kept. A part cut off before its closing
  * delimiter is dropped, together with its temporary file.
  *
@@ -46,6 +49,10 @@ typedef struct file_s {
  * the parsed request, freed with cgiFree. */
 s_cgi *cgiInit(int argc, char **argv, char **envp);
 
+/* Lets a multipart body not read yet write its files (for a caller whose
+ * right to upload was checked). */
+void cgiAllowFiles(s_cgi *parms);
+
 /* The value of `name`, owned by parms; NULL when absent. */
 char *cgiGetValue(s_cgi *parms, const char *name);
 
@@ -68,7 +75,8 @@ char *cgiEscape(const char *string);
 
 void cgiFreeList(char **list);
 
-/* Frees the request and removes every temporary file. */
+/* Reads a multipart body nobody asked for (its files dropped), frees the
+ * request and removes every temporary file. */
 void cgiFree(s_cgi *parms);
 
 #ifdef __cplusplus

@@ -37,10 +37,15 @@ struct cgi_source {
     cgi_read_fn read = nullptr;           // the body; nullptr reads nothing
     void *read_ctx = nullptr;
     cgi_limits limits{};
+    // Whether file parts of a multipart body are written to temporary files;
+    // false reads them and drops them.
+    bool files = true;
 };
 
 // Parses the request. Never returns nullptr.
 s_cgi *cgi_parse(const cgi_source &src);
+// Parses the request into `cgi`.
+void cgi_parse_into(s_cgi *cgi, const cgi_source &src);
 
 // A cgi_read_fn over a file descriptor; ctx points to the int descriptor.
 ssize_t cgi_fd_read(void *ctx, void *buf, size_t n);
@@ -54,6 +59,10 @@ struct cgi_memory {
     size_t max_read = 0;
 };
 ssize_t cgi_memory_read(void *ctx, void *buf, size_t n);
+
+// Whether the content type is multipart/form-data (any case, parameters
+// after ";").
+bool cgi_is_multipart(std::string_view content_type);
 
 // The body's length from CONTENT_LENGTH: decimal digits, blanks around them
 // allowed; anything else, or nothing, is 0. Larger values are cut to max.
@@ -69,6 +78,16 @@ struct cgi_value {
 struct cgi_upload {
     std::string name, type, filename, tmpfile;
     s_file file{}; // points into the strings above
+    int fd = -1;   // holds the file's lock while the request lives
+    int slot = -1; // of temp_make_file
+};
+
+// A multipart body that cgiInit left unread: it is read when the request's
+// values or files are first asked for, so that its files are written only
+// when the program allowed them first (cgiAllowFiles).
+struct cgi_deferred_body {
+    std::string content_type, content_length;
+    int fd = 0;
 };
 
 struct cgi_s {
@@ -76,6 +95,8 @@ struct cgi_s {
     std::map<std::string, size_t, std::less<>> index; // name -> position in values
     std::vector<std::unique_ptr<cgi_upload>> uploads;
     size_t text_used = 0; // charged against cgi_limits::max_text
+    std::unique_ptr<cgi_deferred_body> deferred;
+    bool files_allowed = false;
 };
 
 // Adds a value, joining it to an earlier one of the same name with "\n",

@@ -3,8 +3,10 @@
 // and those within the limits of cgi_limits.
 #include "platform/unit_path.h"
 #include "request/cgi_internal.h"
+#include "request/temp_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,10 +92,14 @@ void each_param(std::string_view s, Fn fn)
     }
 }
 
-bool is_multipart(std::string_view content_type)
+} // namespace
+
+bool cgi_is_multipart(std::string_view content_type)
 {
     return iequals(trim(content_type.substr(0, content_type.find(';'))), "multipart/form-data");
 }
+
+namespace {
 
 // The boundary parameter of a content type; empty when it is missing or too
 // long.
@@ -251,6 +257,7 @@ struct part {
     std::string text;
     bool text_ended = false;
     int fd = -1;
+    int slot = -1; // of temp_make_file
     std::string tmpfile;
     bool failed = false; // writing the file went wrong
 };
@@ -273,6 +280,7 @@ struct multipart_parser {
     s_cgi *cgi;
     const cgi_limits &limits;
     body_reader &in;
+    bool files; // file parts are written; otherwise dropped
     std::string delimiter;  // "\n--" boundary, as found in the body
     std::string open_line;  // "--" boundary
     std::string close_line; // "--" boundary "--"
@@ -284,8 +292,8 @@ struct multipart_parser {
     size_t pos = 0;  // headers: the next byte to read
     part p;
 
-    multipart_parser(s_cgi *c, const cgi_limits &l, body_reader &r, std::string_view boundary)
-        : cgi(c), limits(l), in(r)
+    multipart_parser(s_cgi *c, const cgi_limits &l, body_reader &r, bool f, std::string_view boundary)
+        : cgi(c), limits(l), in(r), files(f)
     {
         open_line = "--";
         open_line += boundary;
@@ -325,8 +333,9 @@ struct multipart_parser {
     void drop_part()
     {
         if (p.fd >= 0) {
-            ::close(p.fd);
             ::unlink(p.tmpfile.c_str());
+            ::close(p.fd);
+            temp_untrack(p.slot);
         }
         p = part();
     }
@@ -336,11 +345,9 @@ struct multipart_parser {
         if (p.kind == sink::text) {
             cgi_add_value(cgi, limits, p.name, std::move(p.text));
         } else if (p.kind == sink::file) {
-            bool ok = !p.failed;
-            ok = ::close(p.fd) == 0 && ok;
-            p.fd = -1;
-            if (!ok) {
-                ::unlink(p.tmpfile.c_str());
+            if (p.failed) {
+                drop_part();
+                return;
             } else {
                 auto up = std::make_unique<cgi_upload>();
                 up->name = p.name;
@@ -349,6 +356,10 @@ struct multipart_parser {
                 up->tmpfile = p.tmpfile;
                 up->file = {up->name.data(), up->type.data(), up->filename.data(),
                             up->tmpfile.data()};
+                // The descriptor stays open: its lock tells the sweep of
+                // other requests that the file is in use.
+                up->fd = std::exchange(p.fd, -1);
+                up->slot = std::exchange(p.slot, -1);
                 cgi->uploads.push_back(std::move(up));
             }
         }
@@ -376,12 +387,15 @@ struct multipart_parser {
         size_t cut = p.filename.find_last_of("/\\");
         if (cut != std::string::npos)
             p.filename.erase(0, cut + 1);
-        if (p.filename.empty() || has_upload(p.name) || cgi->uploads.size() >= limits.max_files)
+        if (!files || p.filename.empty() || has_upload(p.name) || cgi->uploads.size() >= limits.max_files)
             return;
+        temp_sweep_leftovers();
         p.tmpfile = unit_path("/tmp") + "/cgilib.XXXXXX";
-        p.fd = ::mkostemp(p.tmpfile.data(), O_CLOEXEC);
-        if (p.fd >= 0)
+        p.fd = temp_make_file(p.tmpfile, p.slot);
+        if (p.fd >= 0) {
+            ::flock(p.fd, LOCK_EX);
             p.kind = sink::file;
+        }
     }
 
     void header(std::string_view line)
@@ -539,6 +553,12 @@ struct multipart_parser {
 s_cgi *cgi_parse(const cgi_source &src)
 {
     auto *cgi = new s_cgi;
+    cgi_parse_into(cgi, src);
+    return cgi;
+}
+
+void cgi_parse_into(s_cgi *cgi, const cgi_source &src)
+{
     const cgi_limits &limits = src.limits;
     bool post = src.method && std::strcmp(src.method, "POST") == 0;
     if (!post) {
@@ -547,18 +567,17 @@ s_cgi *cgi_parse(const cgi_source &src)
             dec.feed(src.query_string, std::strlen(src.query_string));
             dec.end_pair();
         }
-        return cgi;
+        return;
     }
     body_reader in{src, cgi_content_length(src.content_length, limits.max_body)};
     std::string_view ct = src.content_type ? src.content_type : "";
-    if (is_multipart(ct)) {
+    if (cgi_is_multipart(ct)) {
         std::string_view boundary = multipart_boundary(src.content_type);
         if (!boundary.empty()) {
-            multipart_parser parser(cgi, limits, in, boundary);
+            multipart_parser parser(cgi, limits, in, src.files, boundary);
             parser.run();
         }
-        return cgi;
+        return;
     }
     parse_urlencoded_body(cgi, limits, in);
-    return cgi;
 }

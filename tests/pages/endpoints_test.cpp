@@ -5,13 +5,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -60,6 +69,135 @@ int host_tool(std::vector<std::string> args, std::string *out = nullptr)
     return run_captured(args, out);
 }
 
+
+// The names made in a folder while it is watched (inotify), so that a file
+// made and removed again within one request is seen.
+class creation_watch {
+  public:
+    explicit creation_watch(const std::string &folder)
+    {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
+    }
+    ~creation_watch()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    // The names made since the last call; waits up to `wait_ms` for the
+    // first one when none is there yet.
+    std::vector<std::string> made(int wait_ms = 0)
+    {
+        std::vector<std::string> names;
+        pollfd p{fd_, POLLIN, 0};
+        if (wait_ms > 0 && poll(&p, 1, wait_ms) <= 0)
+            return names;
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = read(fd_, buf, sizeof buf)) > 0)
+            for (char *at = buf; at < buf + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(at);
+                if (e->len)
+                    names.emplace_back(e->name);
+                at += sizeof(inotify_event) + e->len;
+            }
+        return names;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+size_t count_prefixed(const std::vector<std::string> &names, const std::string &prefix)
+{
+    return size_t(std::count_if(names.begin(), names.end(),
+                                [&](const std::string &n) { return n.rfind(prefix, 0) == 0; }));
+}
+
+// A request whose body the test writes through a pipe, so that it can end
+// the program in the middle of it.
+class piped_request {
+  public:
+    piped_request(std::vector<std::string> env)
+    {
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char *value = getenv(name))
+                env.push_back(std::string(name) + "=" + value);
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0)
+            return;
+        std::string program = WEBMGMT_CGI_PATH;
+        std::vector<char *> envp;
+        for (std::string &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char *argv[] = {program.data(), nullptr};
+        pid_ = fork();
+        if (pid_ == 0) {
+            signal(SIGPIPE, SIG_DFL); // as a web server starts it
+            int out = open("/dev/null", O_WRONLY);
+            dup2(p[0], 0);
+            dup2(out, 1);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        close(p[0]);
+        body_ = p[1];
+    }
+    ~piped_request()
+    {
+        if (body_ >= 0)
+            close(body_);
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0 && body_ >= 0; }
+    bool write_body(const std::string &bytes)
+    {
+        // A program that ended early fails the write, not the test program.
+        void (*old)(int) = signal(SIGPIPE, SIG_IGN);
+        bool ok = write(body_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        signal(SIGPIPE, old);
+        return ok;
+    }
+    void close_body()
+    {
+        close(body_);
+        body_ = -1;
+    }
+    // Sends the signal and waits for the end; the wait status (SIGKILL's
+    // when the signal did not end it).
+    int end_with(int sig)
+    {
+        send(sig);
+        return wait();
+    }
+    void send(int sig) { kill(pid_, sig); }
+    int wait()
+    {
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 300 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i)
+            usleep(100000);
+        if (done == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        waited_ = true;
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int body_ = -1;
+    bool waited_ = false;
+};
+
 class EndpointTest : public page_test {
   protected:
     std::set<std::string> tmp_before;
@@ -72,12 +210,12 @@ class EndpointTest : public page_test {
     }
 
     // No temporary file of a request stays behind: only what the unit keeps
-    // (the batch file, lock files, the password tool's key profile).
+    // (the batch file, lock files).
     void TearDown() override
     {
         for (const std::string &name : list_dir(unit.path("/tmp")))
             EXPECT_TRUE(tmp_before.count(name) || name == "DHCP_BItM" || name == "DHCP_BItM.lock" ||
-                        name == "config.lock" || name == "key_profile.txt")
+                        name == "config.lock")
                 << "left in /tmp: " << name;
     }
 
@@ -604,6 +742,7 @@ TEST_F(BackupTest, EncodedPasswordsAndEncryptedArchive)
     EXPECT_EQ(member_text(r, "tmp/config/snmp"), "community private\n");
     EXPECT_EQ(tool_log(), "/sbin/cfg_password_crypt\tencrypt\tsys snmp\n");
     EXPECT_FALSE(unit.exists("/tmp/config"));
+    EXPECT_FALSE(unit.exists("/tmp/key_profile.txt"));
 
     const std::string key = "pass phrase; $(x) \"q\"";
     r = command({{"action", "doWebBackup"}, {"option", "locked"}, {"key", key}, {"pw_encode", "true"}});
@@ -613,11 +752,61 @@ TEST_F(BackupTest, EncodedPasswordsAndEncryptedArchive)
     EXPECT_EQ(r.body.substr(0, 8), "Salted__");
     EXPECT_EQ(tool_log(), "/sbin/cfg_password_crypt\tencrypt\tsys snmp\n/sbin/cfg_password_crypt\tencrypt\t\n");
     EXPECT_FALSE(unit.exists("/tmp/config"));
+    EXPECT_FALSE(unit.exists("/tmp/key_profile.txt"));
 
     // A failing password tool: no archive.
     install_tool("/sbin/cfg_password_crypt", "exit 1");
     EXPECT_EQ(command({{"action", "doWebBackup"}, {"option", "x"}, {"pw_encode", "true"}}).raw, "");
     EXPECT_FALSE(unit.exists("/tmp/config"));
+}
+
+// Ended by a signal while a tool works on a working file: the download's
+// file goes at once; the archive's copy of the configuration and the key
+// profile, at their fixed places, are removed first (the tool is let finish),
+// then the program dies of the signal. Nothing stays in /tmp.
+TEST_F(BackupTest, SignalWhileAToolRunsLeavesNothing)
+{
+    const std::string go = unit.path("/var/sim/go");
+    const std::string wait_for_test = "\n: > \"$SWITCH_ROOT/var/sim/started\"\nread x < \"$SWITCH_ROOT/var/sim/go\"";
+    struct {
+        const char *name, *tool, *script, *path_info, *query;
+    } cases[] = {
+        {"archive with encoded passwords", "/sbin/cfg_password_crypt",
+         "printf 'cipher=sim\\n' > \"$SWITCH_ROOT/tmp/key_profile.txt\"", "",
+         "action=doWebBackup&option=a&pw_encode=true"},
+        {"configuration download", "/usr/sbin/config_export", "printf 'x\\n' > \"$1\"", "/cfgbackup", ""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+        install_tool(c.tool, c.script + wait_for_test);
+        creation_watch watch(unit.path("/var/sim"));
+        ASSERT_TRUE(watch.ok());
+        std::vector<std::string> env = {"SWITCH_ROOT=" + unit.root(), "REQUEST_METHOD=GET", "REMOTE_ADDR=127.0.0.1",
+                                        "PATH=/usr/local/bin:/usr/bin:/bin", "HTTP_COOKIE=" + admin,
+                                        std::string("QUERY_STRING=") + c.query};
+        if (*c.path_info)
+            env.push_back(std::string("PATH_INFO=") + c.path_info);
+        piped_request req(env);
+        ASSERT_TRUE(req.started());
+        std::vector<std::string> made;
+        for (int i = 0; i < 600 && !count_prefixed(made, "started"); ++i)
+            for (const std::string &name : watch.made(100))
+                made.push_back(name);
+        ASSERT_EQ(count_prefixed(made, "started"), 1u) << c.name;
+        req.send(SIGTERM);
+        int tool = open(go.c_str(), O_WRONLY); // lets the tool finish
+        ASSERT_GE(tool, 0);
+        EXPECT_EQ(write(tool, "go\n", 3), 3);
+        close(tool);
+        const int status = req.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.name << ": " << status;
+        EXPECT_FALSE(unit.exists("/tmp/config")) << c.name;
+        EXPECT_FALSE(unit.exists("/tmp/key_profile.txt")) << c.name;
+        const std::vector<std::string> left = list_dir(unit.path("/tmp"));
+        EXPECT_EQ(count_prefixed(left, "webbackup.") + count_prefixed(left, "cfgbackup."), 0u) << c.name;
+        unlink(go.c_str());
+        unlink(unit.path("/var/sim/started").c_str());
+    }
 }
 
 TEST_F(BackupTest, RefusedForms)
@@ -652,6 +841,119 @@ TEST_F(BackupTest, RefusedForms)
         EXPECT_EQ(command(form).raw, JSON + envelope(-2)) << url_encode_form(form);
     }
     EXPECT_EQ(tool_log(), "");
+}
+
+// Uploaded files are written only for an administrator's upload: any other
+// request carrying a file part reads it and drops it, and an ordinary
+// command in a multipart body still works.
+TEST_F(EndpointTest, OnlyAnAdministratorsUploadWritesItsFile)
+{
+    struct {
+        const char *name;
+        std::string path_info, cookie, action;
+        size_t written; // temporary files made
+        std::string raw;
+    } cases[] = {
+        {"no session", "/fwupgrade", "", "", 0, JSON},
+        {"level 1", "/cfgimport", session_of_level(1), "", 0, JSON},
+        {"level 4", "/sshKeyUpload", session_of_level(4), "", 0, JSON},
+        {"unknown session", "/DHCP_BItM", "SESSION_ID_HALVO=7:00000000000000000000000000000000", "", 0, JSON},
+        {"no upload endpoint", "/nothing", admin, "", 0, HTML},
+        {"command", "", admin, "error_code_dialog", 0,
+         JSON + std::string("{\"response\": {\"data\": [], \"status\": 0, \"startRows\": 0, \"endRows\": 1, "
+                            "\"totalRows\": 1}}")},
+        {"administrator", "/vpnCfgUpload", admin, "", 1, std::string(JSON) + INVALID + envelope(-1)},
+    };
+    for (const auto &c : cases) {
+        creation_watch watch(unit.path("/tmp"));
+        ASSERT_TRUE(watch.ok());
+        cgi_request req = multipart_request(unit.root(), c.action.empty() ? form_fields{} : form_fields{{"action", c.action}},
+                                            {{"file", "x.bin", "application/octet-stream", IMAGE}});
+        req.path_info = c.path_info;
+        if (!c.cookie.empty())
+            req.env.push_back("HTTP_COOKIE=" + c.cookie);
+        EXPECT_EQ(run_cgi(req).raw, c.raw) << c.name;
+        EXPECT_EQ(count_prefixed(watch.made(), "cgilib."), c.written) << c.name;
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    EXPECT_EQ(tool_log(), "");
+}
+
+// The web server ends a request whose client went away: the part of the
+// upload written so far does not stay in the unit's /tmp.
+TEST_F(EndpointTest, UploadEndedBySignalLeavesNothing)
+{
+    const std::string head = std::string("--") + TEST_BOUNDARY +
+                             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"fw.bin\"\r\n"
+                             "Content-Type: application/octet-stream\r\n\r\n" + std::string(100000, 'i');
+    for (int sig : {SIGTERM, SIGHUP, SIGPIPE}) {
+        creation_watch watch(unit.path("/tmp"));
+        ASSERT_TRUE(watch.ok());
+        piped_request req({"SWITCH_ROOT=" + unit.root(), "REQUEST_METHOD=POST", "REMOTE_ADDR=127.0.0.1",
+                           "PATH=/usr/local/bin:/usr/bin:/bin", "PATH_INFO=/fwupgrade", "HTTP_COOKIE=" + admin,
+                           std::string("CONTENT_TYPE=multipart/form-data; boundary=") + TEST_BOUNDARY,
+                           "CONTENT_LENGTH=10000000"});
+        ASSERT_TRUE(req.started());
+        ASSERT_TRUE(req.write_body(head));
+        // The program has begun the file (a generous bound for a slow build).
+        std::vector<std::string> made;
+        for (int i = 0; i < 600 && !count_prefixed(made, "cgilib."); ++i)
+            for (const std::string &name : watch.made(100))
+                made.push_back(name);
+        ASSERT_EQ(count_prefixed(made, "cgilib."), 1u) << strsignal(sig);
+        const int status = req.end_with(sig);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << ": " << status;
+        EXPECT_EQ(count_prefixed(list_dir(unit.path("/tmp")), "cgilib."), 0u) << strsignal(sig);
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// What requests killed outright left behind is swept by the next request
+// that makes a temporary file of its own: old entries nobody holds, not a
+// young one, not one a live request holds, not other names. Requests that
+// make none leave everything as it is.
+TEST_F(EndpointTest, LeftoversOfDeadRequestsAreSwept)
+{
+    const std::string old_day = "/tmp/cgilib.oldday", folder = "/tmp/webbackup.oldday",
+                      download = "/tmp/cfgbackup.oldday", young = "/tmp/cgilib.young",
+                      held = "/tmp/cgilib.held", other = "/tmp/other.oldday";
+    const std::vector<std::string> swept = {old_day, folder, download};
+    const std::vector<std::string> kept = {young, held, other};
+    auto lay_out = [&] {
+        for (const std::string &f : {old_day, download, young, held, other})
+            unit.write_file(f, "config with secrets\n");
+        unit.write_file(folder + "/backup.tgz", "archive");
+        const timeval old_times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        for (const std::string &f : {old_day, folder, download, held, other})
+            ASSERT_EQ(utimes(unit.path(f).c_str(), old_times), 0) << f;
+    };
+    struct {
+        const char *name;
+        std::function<void()> request;
+        bool sweeps;
+    } cases[] = {
+        {"a page command", [&] { command({{"action", "error_code_dialog"}}); }, false},
+        {"a refused upload", [&] { upload("/fwupgrade", {{"file", "f.bin", "", IMAGE}}, session_of_level(4)); }, false},
+        {"an upload", [&] { upload("/fwupgrade", "fw.bin", IMAGE); }, true},
+        {"a configuration download", [&] { get("/cfgbackup", {}, admin); }, true},
+        {"an archive", [&] { command({{"action", "doWebBackup"}, {"option", "a"}}); }, true},
+    };
+    for (const auto &c : cases) {
+        lay_out();
+        int lock = open(unit.path(held).c_str(), O_RDONLY);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_SH), 0);
+        c.request();
+        close(lock);
+        for (const std::string &f : swept)
+            EXPECT_EQ(unit.exists(f), !c.sweeps) << c.name << ": " << f;
+        for (const std::string &f : kept)
+            EXPECT_TRUE(unit.exists(f)) << c.name << ": " << f;
+        for (const std::string &f : swept)
+            fs::remove_all(unit.path(f));
+        for (const std::string &f : kept)
+            fs::remove_all(unit.path(f));
+    }
 }
 
 TEST_F(EndpointTest, Reboot)

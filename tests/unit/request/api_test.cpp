@@ -79,6 +79,41 @@ INSTANTIATE_TEST_SUITE_P(
         init_case{"null_environment", {}, true, "b=2", {}, "b=2"}),
     case_label<init_case>);
 
+// cgiInit leaves a multipart body for later: its files are written only when
+// they were allowed before it is read; its values come either way.
+TEST_F(RequestTest, InitWritesFilesOnlyWhenAllowed)
+{
+    struct {
+        const char *label;
+        bool allow;
+        size_t files;
+    } cases[] = {{"not allowed", false, 0}, {"allowed", true, 1}};
+    const std::string body = upload.substr(0, upload.size() - mp_close("B").size()) + mp_text("B", "a", "1") +
+                             mp_close("B");
+    for (const auto &c : cases) {
+        const std::string env[] = {"REQUEST_METHOD=POST", "CONTENT_TYPE=multipart/form-data; boundary=B",
+                                   "CONTENT_LENGTH=" + std::to_string(body.size())};
+        char *envp[] = {const_cast<char *>(env[0].c_str()), const_cast<char *>(env[1].c_str()),
+                        const_cast<char *>(env[2].c_str()), nullptr};
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        ASSERT_EQ(write(p[1], body.data(), body.size()), ssize_t(body.size()));
+        close(p[1]);
+        int saved = dup(0);
+        dup2(p[0], 0);
+        close(p[0]);
+        cgi_ptr cgi(cgiInit(0, nullptr, envp));
+        dup2(saved, 0);
+        close(saved);
+        EXPECT_EQ(temp_files().size(), 0u) << c.label;
+        if (c.allow)
+            cgiAllowFiles(cgi.get());
+        EXPECT_EQ(values_of(cgi.get()), (value_list{{"a", "1"}})) << c.label;
+        EXPECT_EQ(cgiGetFile(cgi.get(), "f") != nullptr, c.files == 1) << c.label;
+        EXPECT_EQ(temp_files().size(), c.files) << c.label;
+    }
+}
+
 struct escape_case {
     const char *in;
     const char *out;
