@@ -420,8 +420,11 @@ std::string run_constant(const char *line)
     if (!unit_command_line(line, local) || chdir(unit_root().c_str()) != 0)
         return {};
     std::string path;
-    for (const char *dir : TOOL_DIRS)
-        path += (path.empty() ? "" : ":") + unit_path(dir);
+    for (const char *dir : TOOL_DIRS) {
+        if (!path.empty())
+            path += ':';
+        path += unit_path(dir);
+    }
     setenv("PATH", path.c_str(), 1);
     command = local.c_str();
 #endif
