@@ -46,6 +46,18 @@ void print_page_reply(json_t *result, json_t *msgs, int status)
     generic_response_status(reply.get(), status);
 }
 
+// A page's result is the process's last value: left to the exit, which
+// frees it at no cost (freeing a long list costs a good part of its
+// request), unless a leak checker watches.
+void leave_to_exit(json_ref &result)
+{
+#ifndef WEBMGMT_FREE_AT_EXIT
+    (void)result.release();
+#else
+    (void)result;
+#endif
+}
+
 } // namespace
 
 int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
@@ -75,6 +87,7 @@ int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
         }
     }
     print_page_reply(result.get(), msgs.get(), status);
+    leave_to_exit(result);
     return 0;
 }
 
@@ -90,6 +103,7 @@ int page_reply(page_op_fn fn)
     json_ref msgs(json_array());
     const int status = fn(result.get(), msgs.get());
     print_page_reply(result.get(), msgs.get(), status);
+    leave_to_exit(result);
     return 0;
 }
 
