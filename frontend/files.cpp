@@ -97,6 +97,32 @@ bool writeFile(const char *path, const void *bytes, size_t count)
     return false;
 }
 
+bool write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+namespace {
+
+// The temporary file of an atomic write: its content and mode, then closed.
+bool fill_and_close(int fd, std::string_view data, unsigned mode)
+{
+    bool ok = write_all(fd, data.data(), data.size());
+    ok = fchmod(fd, mode) == 0 && ok;
+    return close(fd) == 0 && ok;
+}
+
+} // namespace
+
 bool write_file_atomic(const std::string &real_path, std::string_view data, unsigned mode)
 {
     // A name too long for the six characters and the dot gets a short
@@ -107,14 +133,7 @@ bool write_file_atomic(const std::string &real_path, std::string_view data, unsi
     int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (size_t off = 0; ok && off < data.size();) {
-        ssize_t n = write(fd, data.data() + off, data.size() - off);
-        ok = n > 0;
-        off += ok ? size_t(n) : 0;
-    }
-    ok = fchmod(fd, mode) == 0 && ok;
-    ok = close(fd) == 0 && ok;
+    bool ok = fill_and_close(fd, data, mode);
     ok = ok && rename(tmp.c_str(), real_path.c_str()) == 0;
     if (!ok)
         unlink(tmp.c_str());
@@ -140,14 +159,7 @@ bool write_file_atomic_at(int dir, const std::string &name, std::string_view dat
     }
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (size_t off = 0; ok && off < data.size();) {
-        ssize_t n = write(fd, data.data() + off, data.size() - off);
-        ok = n > 0;
-        off += ok ? size_t(n) : 0;
-    }
-    ok = fchmod(fd, mode) == 0 && ok;
-    ok = close(fd) == 0 && ok;
+    bool ok = fill_and_close(fd, data, mode);
     ok = ok && renameat(dir, tmp.c_str(), dir, name.c_str()) == 0;
     if (!ok)
         unlinkat(dir, tmp.c_str(), 0);

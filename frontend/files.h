@@ -26,6 +26,10 @@ void output_configuration(const char *name);
 // on, so that its reply is still written.
 bool writeFile(const char *path, const void *bytes, size_t count);
 
+// Writes all `size` bytes to `fd`, going on after an interrupted or short
+// write; false when a write fails.
+bool write_all(int fd, const char *data, size_t size);
+
 // Replaces the file at `real_path` with `data` through a temporary file in
 // the same folder: readers see the old or the new file, never a part. False
 // when it cannot be written (the old file then stays).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frontend/files.h"
 #include "frontend/frame.h"
 #include "maintenance/uploads.h"
 
@@ -28,20 +29,6 @@ bool has_control(std::string_view text)
         if (c < 0x20 || c == 0x7f)
             return true;
     return false;
-}
-
-bool write_all(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 } // namespace

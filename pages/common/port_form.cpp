@@ -1,6 +1,7 @@
 #include "pages/common/port_form.h"
 
 #include "frontend/form.h"
+#include "frontend/messages.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "platform/port.h"
@@ -38,5 +39,12 @@ int form_media10g(int32_t missing, int32_t &type)
     if (value >= kMediaLimit)
         return STATUS_MEDIA_RANGE;
     type = value < kMediaFixedMax ? value : PORT_10G_MEDIA_AUTO;
+    return STATUS_OK;
+}
+
+int form_description(json_t *msgs, const char *name, char *buf, size_t max)
+{
+    if (form_text(name, buf, max) && sal_util_string_chk(buf, 0, 0, 1) != 0)
+        return fail_error(msgs, "Invalid String", STATUS_FAILED);
     return STATUS_OK;
 }

@@ -396,8 +396,8 @@ int portsetting_set(json_t *, json_t *msgs)
     if (form_port(msgs, "port", port))
         return STATUS_FAILED;
     char desc[SYS_PORT_DESCP_LEN];
-    if (form_text("desc", desc, SYS_PORT_DESCP_LEN - 1) && sal_util_string_chk(desc, 0, 0, 1))
-        return fail_error(msgs, "Invalid String", STATUS_FAILED);
+    if (int status = form_description(msgs, "desc", desc, SYS_PORT_DESCP_LEN - 1))
+        return status;
     const uint32_t state = form_on("state");
     const uint32_t cctv = form_on("cctv");
     const bool keep_link = form_on("lastsetting");

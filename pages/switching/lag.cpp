@@ -23,6 +23,7 @@
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "pages/common/json_fields.h"
+#include "pages/common/port_form.h"
 #include "pages/common/ports.h"
 #include "platform/masks.h"
 #include "platform/platform.h"
@@ -39,7 +40,6 @@ constexpr uint32_t kMaxLacpEnable = 1;
 
 // The refusal of a group name that the description rule refuses, as the
 // port descriptions are refused.
-constexpr char kInvalidString[] = "Invalid String";
 
 // The group type the management page shows, by role.
 enum lag_type : int { LAG_TYPE_NONE = 0, LAG_TYPE_STATIC = 1, LAG_TYPE_LACP = 2 };
@@ -255,11 +255,11 @@ int management_set(json_t *, json_t *msgs)
         return STATUS_FAILED;
     const uint32_t trunk = form_ul("trunk");
     const bool lacp = form_ul("isLACP") == 1;
-    char name[SYS_PORT_DESCP_LEN + 1] = {};
-    form_text("editName", name, SYS_PORT_DESCP_LEN); // one byte over: too long a name is refused below
+    // One byte over: too long a name is refused by the library below.
     // Markup, quotes and control characters are refused before any change.
-    if (sal_util_string_chk(name, 0, 0, 1) != 0)
-        return fail_error(msgs, kInvalidString, STATUS_FAILED);
+    char name[SYS_PORT_DESCP_LEN + 1];
+    if (int status = form_description(msgs, "editName", name, SYS_PORT_DESCP_LEN))
+        return status;
     const uint32_t first = physical_port_count();
     // A group number past the groups, or a group among the members, changes
     // nothing.

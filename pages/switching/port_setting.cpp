@@ -26,7 +26,6 @@ namespace {
 
 // ---- Fixed messages and field rules ----------------------------------------
 
-constexpr char kInvalidString[] = "Invalid String";
 // The media type a change without "mt_10G" keeps: none is set.
 constexpr int32_t kMediaNone = 109;
 constexpr size_t kDescMax = SYS_PORT_DESCP_LEN - 1;
@@ -207,8 +206,8 @@ int edit(json_t *, json_t *msgs)
     if (form_port(msgs, "port", port) != 0)
         return STATUS_FAILED;
     char desc[SYS_PORT_DESCP_LEN];
-    if (form_text("desc", desc, kDescMax) && sal_util_string_chk(desc, 0, 0, 1) != 0)
-        return fail_error(msgs, kInvalidString, STATUS_FAILED);
+    if (int status = form_description(msgs, "desc", desc, kDescMax))
+        return status;
     port_change c;
     c.enable = form_on("state");
     c.cctv = form_on("cctv");
