@@ -6,8 +6,9 @@
 //   acl.lists.T.K        the name of list K of type T, K from 0 in the order
 //                        the lists were made
 //   acl.ace.I.NAME       entry I of the list, I from 0 in ascending priority:
-//                        "PRIORITY ACTION HEX", HEX the 88 bytes of the
-//                        record after its action in lower-case hexadecimal
+//                        "TYPE PRIORITY ACTION HEX", TYPE the list's, HEX
+//                        the 88 bytes of the record after its action in
+//                        lower-case hexadecimal
 //   acl.range.I          L4 port range I: "START END USERS", USERS the number
 //                        of entries whose range fields name it
 //   acl.bind.P.T         the list of type T bound to logical port P
@@ -101,9 +102,10 @@ uint32_t stored_count(StoreWrite &w, const std::string &key, uint32_t max)
 
 // ---- Entries as stored ---------------------------------------------------------
 
-std::string ace_text(const sys_ace_t &ace)
+std::string ace_text(uint32_t type, const sys_ace_t &ace)
 {
-    std::string text = sim::number_text(ace.priority) + " " + sim::number_text(ace.action) + " ";
+    std::string text = sim::number_text(type) + " " + sim::number_text(ace.priority) + " " +
+                       sim::number_text(ace.action) + " ";
     const uint8_t *body = ace.u.bytes;
     for (size_t i = 0; i < kBodySize; ++i) {
         text += kHex[body[i] >> 4];
@@ -112,19 +114,35 @@ std::string ace_text(const sys_ace_t &ace)
     return text;
 }
 
-bool ace_parse(std::string_view text, sys_ace_t &ace)
+// A hexadecimal digit's value; -1 for another character.
+int hex_digit(char c)
 {
-    std::string_view f[3];
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A stored entry and the type of its list.
+bool ace_parse(std::string_view text, uint32_t &type, sys_ace_t &ace)
+{
+    std::string_view f[4];
     sys_ace_t read = {};
-    if (!sim::split_fields(text, ' ', f, 3) || !sim::parse_number(f[0], read.priority) ||
-        !sim::parse_number(f[1], read.action) || f[2].size() != 2 * kBodySize)
+    uint32_t t;
+    if (!sim::split_fields(text, ' ', f, 4) || !sim::parse_number(f[0], t) ||
+        !sim::parse_number(f[1], read.priority) || !sim::parse_number(f[2], read.action) ||
+        f[3].size() != 2 * kBodySize)
         return false;
     for (size_t i = 0; i < kBodySize; ++i) {
-        uint64_t byte;
-        if (!sim::parse_hex(f[2].substr(2 * i, 2), 0xff, byte))
+        const int hi = hex_digit(f[3][2 * i]), lo = hex_digit(f[3][2 * i + 1]);
+        if (hi < 0 || lo < 0)
             return false;
-        read.u.bytes[i] = uint8_t(byte);
+        read.u.bytes[i] = uint8_t(hi << 4 | lo);
     }
+    type = t;
     ace = read;
     return true;
 }
@@ -135,7 +153,8 @@ sys_ace_t ace_read(StoreWrite &w, std::string_view name, uint32_t i)
 {
     std::string text;
     sys_ace_t ace = {};
-    if (w.get(STORE_CONFIG, ace_key(name, i), text) != SYS_ERR_OK || !ace_parse(text, ace))
+    uint32_t type;
+    if (w.get(STORE_CONFIG, ace_key(name, i), text) != SYS_ERR_OK || !ace_parse(text, type, ace))
         ace = {};
     return ace;
 }
@@ -407,15 +426,27 @@ int32_t sal_ace_entry_byIdx_get(const char *name, sys_ace_t *ace, uint32_t type,
         return rc;
     memset(ace, 0, sizeof *ace);
     const std::string_view list(name, strnlen(name, SYS_ACL_NAME_SIZE));
-    list_info info;
-    if (int32_t rc = typed_list_read(nullptr, list, type, info))
-        return rc;
-    if (index >= info.count)
-        return SYS_ERR_ENTRY_NOT_FOUND;
+    // One look-up: the entry carries its list's type. Only a missing entry
+    // reads the list, to tell why.
     std::string text;
-    if (int32_t rc = store_lookup(STORE_CONFIG, ace_key(list, index), text))
+    int32_t rc = store_lookup(STORE_CONFIG, ace_key(list, index), text);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND) {
+        list_info info;
+        rc = typed_list_read(nullptr, list, type, info);
+        return rc ? rc : int32_t(SYS_ERR_ENTRY_NOT_FOUND);
+    }
+    if (rc)
         return rc;
-    return ace_parse(text, *ace) ? SYS_ERR_OK : SYS_ERR_STORE;
+    uint32_t stored_type;
+    if (!ace_parse(text, stored_type, *ace)) {
+        memset(ace, 0, sizeof *ace);
+        return SYS_ERR_STORE;
+    }
+    if (stored_type != type) {
+        memset(ace, 0, sizeof *ace);
+        return SYS_ERR_ACL_TYPE;
+    }
+    return SYS_ERR_OK;
 }
 
 namespace {
@@ -447,7 +478,7 @@ int32_t ace_store(const char *name, const sys_ace_t &ace, bool replace)
         w.put(STORE_CONFIG, list_key(list), list_text(info));
     }
     ranges_use(w, ace, info.type, true);
-    w.put(STORE_CONFIG, ace_key(list, at), ace_text(ace));
+    w.put(STORE_CONFIG, ace_key(list, at), ace_text(info.type, ace));
     return w.commit();
 }
 
