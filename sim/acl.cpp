@@ -114,17 +114,22 @@ std::string ace_text(uint32_t type, const sys_ace_t &ace)
     return text;
 }
 
-// A hexadecimal digit's value; -1 for another character.
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// The value of each hexadecimal digit; -1 for another character. A table:
+// an entry's 176 digits are decoded at every read.
+struct hex_table {
+    int8_t value[256];
+    constexpr hex_table() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9'   ? int8_t(c - '0')
+                       : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
+                                              : int8_t(-1);
+    }
+};
+constexpr hex_table kHexValue;
+
+int hex_digit(char c) { return kHexValue.value[uint8_t(c)]; }
 
 // A stored entry and the type of its list.
 bool ace_parse(std::string_view text, uint32_t &type, sys_ace_t &ace)

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/form.h"
@@ -332,12 +333,26 @@ int ace_write(json_t *msgs, int32_t (*store)(const char *, const sys_ace_t *), c
 }
 
 // ---- Listing an entry ------------------------------------------------------
+//
+// The rows are written as text: a JSON value per member costs more than the
+// entry's read.
 
-// "%s/%s" of two printed values.
-std::string pair_text(const std::string &a, const std::string &b) { return a + "/" + b; }
+// A value of a row already written as JSON: a text or a number.
+std::string quoted(std::string_view text)
+{
+    std::string out;
+    json_append_string(out, text);
+    return out;
+}
+std::string number(long long n)
+{
+    std::string out;
+    json_append_integer(out, n);
+    return out;
+}
 
 // The MAC fields of a row; 0 or the conversion's code.
-int32_t mac_row(json_t *row, const sys_ace_mac_t &mac)
+int32_t mac_row(text_object &row, const sys_ace_mac_t &mac)
 {
     char a[SYS_MAC_STR_LEN], m[SYS_MAC_STR_LEN];
     const struct {
@@ -347,38 +362,37 @@ int32_t mac_row(json_t *row, const sys_ace_mac_t &mac)
     } macs[] = {{"srcMAC", mac.smac, mac.smac_mask, mac.smac_used}, {"dstMAC", mac.dmac, mac.dmac_mask, mac.dmac_used}};
     for (const auto &f : macs) {
         if (!f.used) {
-            set_text(row, f.key, "Any/Any");
+            row.text(f.key, "Any/Any");
             continue;
         }
         if (int32_t rc = sys_util_mac2Str(f.addr, a))
             return rc;
         if (int32_t rc = sys_util_mac2Str(f.mask, m))
             return rc;
-        set_text(row, f.key, pair_text(a, m));
+        row.text(f.key, std::string(a) + "/" + m);
     }
     if (mac.ethertype_used) {
         char eth[8];
         std::snprintf(eth, sizeof eth, "0x%X", unsigned(mac.ethertype));
-        set_text(row, "ethertype", eth);
+        row.text("ethertype", eth);
     } else {
-        set_text(row, "ethertype", kAny);
+        row.text("ethertype", kAny);
     }
     if (mac.vid_used)
-        set_int(row, "VLAN", mac.vid);
+        row.integer("VLAN", mac.vid);
     else
-        set_text(row, "VLAN", kAny);
-    set_text(row, "8021p",
-             mac.dot1p_used ? std::to_string(mac.dot1p) + "/" + std::to_string(mac.dot1p_mask) : "Any/Any");
+        row.text("VLAN", kAny);
+    row.text("8021p", mac.dot1p_used ? std::to_string(mac.dot1p) + "/" + std::to_string(mac.dot1p_mask) : "Any/Any");
     return SYS_ERR_OK;
 }
 
 // "sip" and "dip" of an IP row; 0 or the conversion's code.
-int32_t ip_addresses(json_t *row, uint32_t type, const sys_ace_ip_t &ip)
+int32_t ip_addresses(text_object &row, uint32_t type, const sys_ace_ip_t &ip)
 {
     for (bool source : {true, false}) {
         const char *key = source ? "sip" : "dip";
         if (!(source ? ip.sip_used : ip.dip_used)) {
-            set_text(row, key, "Any/Any");
+            row.text(key, "Any/Any");
             continue;
         }
         if (type == SYS_ACL_TYPE_IPV4) {
@@ -387,11 +401,11 @@ int32_t ip_addresses(json_t *row, uint32_t type, const sys_ace_ip_t &ip)
                 return rc;
             if (int32_t rc = sys_util_ip2Str(source ? ip.smask : ip.dmask, m))
                 return rc;
-            set_text(row, key, pair_text(a, m));
+            row.text(key, std::string(a) + "/" + m);
         } else {
             char a[INET6_ADDRSTRLEN] = "";
             inet_ntop(AF_INET6, source ? ip.sip6 : ip.dip6, a, sizeof a);
-            set_text(row, key, pair_text(a, std::to_string(source ? ip.sip6_prefix : ip.dip6_prefix)));
+            row.text(key, std::string(a) + "/" + std::to_string(source ? ip.sip6_prefix : ip.dip6_prefix));
         }
     }
     return SYS_ERR_OK;
@@ -399,21 +413,21 @@ int32_t ip_addresses(json_t *row, uint32_t type, const sys_ace_ip_t &ip)
 
 // The start and end of the source or destination ports; 0 or the range
 // read's code.
-int32_t l4_ports(json_t *row, const char *start_key, const char *end_key, uint16_t single, bool single_used,
+int32_t l4_ports(text_object &row, const char *start_key, const char *end_key, uint16_t single, bool single_used,
                  uint8_t range_index, bool range_used)
 {
     if (single_used) {
-        set_int(row, start_key, single);
-        set_int(row, end_key, single);
+        row.integer(start_key, single);
+        row.integer(end_key, single);
     } else if (range_used) {
         sys_acl_l4port_range_t range = {};
         if (int32_t rc = sal_acl_l4port_range_get(&range, range_index))
             return rc;
-        set_int(row, start_key, range.start);
-        set_int(row, end_key, range.end);
+        row.integer(start_key, range.start);
+        row.integer(end_key, range.end);
     } else {
-        set_text(row, start_key, kAny);
-        set_text(row, end_key, kAny);
+        row.text(start_key, kAny);
+        row.text(end_key, kAny);
     }
     return SYS_ERR_OK;
 }
@@ -429,41 +443,41 @@ std::string tcp_flag_text(const sys_ace_ip_t &ip)
     return text;
 }
 
-// The IP fields of a row; `named`: one list was asked for, whose rows carry
-// their keys in another order. 0 or a failing call's code.
-int32_t ip_row(json_t *row, uint32_t type, const sys_ace_ip_t &ip, bool named)
+// The IP fields of a row; `named`: one list was asked for. Its rows open
+// with "icmpType", "icmpCode" and "tcpflag" ("-" unless the protocol gives
+// them a value) and carry the addresses after the protocol; the rows of every
+// list carry the addresses first, "tcpflag" only with a protocol and the ICMP
+// values only for ICMP. 0 or a failing call's code.
+int32_t ip_row(text_object &row, uint32_t type, const sys_ace_ip_t &ip, bool named)
 {
-    if (named) {
-        set_text(row, "icmpType", kNone);
-        set_text(row, "icmpCode", kNone);
-        set_text(row, "tcpflag", kNone);
-    } else if (int32_t rc = ip_addresses(row, type, ip)) {
-        return rc;
-    }
-    if (ip.protocol_used)
-        set_int(row, "protocol", ip.protocol);
-    else
-        set_text(row, "protocol", kAny);
+    const std::string none = quoted(kNone), any = quoted(kAny);
+    std::string icmp_type = named ? none : "", icmp_code = icmp_type, tcp_flag = icmp_type;
     if (ip.protocol_used) {
-        if (!named)
-            set_text(row, "tcpflag", kNone);
-        if (ip.protocol == kProtocolTcp)
-            set_text(row, "tcpflag", tcp_flag_text(ip));
-        const uint32_t icmp = type == SYS_ACL_TYPE_IPV4 ? kProtocolIcmp : kProtocolIcmp6;
-        if (ip.protocol == icmp) {
-            if (ip.icmp_type_used)
-                set_int(row, "icmpType", ip.icmp_type);
-            else
-                set_text(row, "icmpType", kAny);
-            if (ip.icmp_code_used)
-                set_int(row, "icmpCode", ip.icmp_code);
-            else
-                set_text(row, "icmpCode", kAny);
+        tcp_flag = ip.protocol == kProtocolTcp ? quoted(tcp_flag_text(ip)) : none;
+        if (ip.protocol == (type == SYS_ACL_TYPE_IPV4 ? kProtocolIcmp : kProtocolIcmp6)) {
+            icmp_type = ip.icmp_type_used ? number(ip.icmp_type) : any;
+            icmp_code = ip.icmp_code_used ? number(ip.icmp_code) : any;
         }
     }
-    if (named)
+    const std::string protocol = ip.protocol_used ? number(ip.protocol) : any;
+    if (named) {
+        row.json("icmpType", icmp_type);
+        row.json("icmpCode", icmp_code);
+        row.json("tcpflag", tcp_flag);
+        row.json("protocol", protocol);
         if (int32_t rc = ip_addresses(row, type, ip))
             return rc;
+    } else {
+        if (int32_t rc = ip_addresses(row, type, ip))
+            return rc;
+        row.json("protocol", protocol);
+        if (!tcp_flag.empty())
+            row.json("tcpflag", tcp_flag);
+        if (!icmp_type.empty()) {
+            row.json("icmpType", icmp_type);
+            row.json("icmpCode", icmp_code);
+        }
+    }
     if (ip.protocol == kProtocolTcp || ip.protocol == kProtocolUdp) {
         if (int32_t rc = l4_ports(row, "sports", "sporte", ip.sport, ip.sport_used, ip.srange, ip.srange_used))
             return rc;
@@ -471,46 +485,50 @@ int32_t ip_row(json_t *row, uint32_t type, const sys_ace_ip_t &ip, bool named)
             return rc;
     } else {
         for (const char *key : {"sports", "sporte", "dports", "dporte"})
-            set_text(row, key, kNone);
+            row.json(key, none);
     }
     if (ip.dscp_used) {
-        set_int(row, "dscp", ip.dscp);
-        set_text(row, "ipp", kNone);
+        row.integer("dscp", ip.dscp);
+        row.json("ipp", none);
     } else if (ip.ipp_used) {
-        set_text(row, "dscp", kNone);
-        set_int(row, "ipp", ip.ipp);
+        row.json("dscp", none);
+        row.integer("ipp", ip.ipp);
     } else {
-        set_text(row, "dscp", kAny);
-        set_text(row, "ipp", kAny);
+        row.json("dscp", any);
+        row.json("ipp", any);
     }
     return SYS_ERR_OK;
 }
 
-// The rows of the entries of one list; 0 or a failing call's code.
-int32_t list_entries(json_t *rows, const char *name, uint32_t type, bool named)
+// The rows of the entries of one list appended to `rows`, the text of a JSON
+// array from its "[" on; 0 or a failing call's code.
+int32_t list_entries(std::string &rows, const char *name, uint32_t type, bool named)
 {
     uint32_t count = 0;
     if (int32_t rc = sal_ace_entry_count_get(name, type, &count))
         return rc;
+    const std::string list_name = quoted(name);
     for (uint32_t i = 1; i <= count; ++i) {
         sys_ace_t ace = {};
         if (int32_t rc = sal_ace_entry_byIdx_get(name, &ace, type, i - 1))
             return rc;
-        json_ref row(json_object());
-        set_int(row.get(), "index", i);
-        set_text(row.get(), "aclname", name);
-        set_int(row.get(), "pri", ace.priority);
-        set_text(row.get(), "action", ace.action == SYS_ACL_ACTION_PERMIT ? "Permit"
-                                      : ace.action == SYS_ACL_ACTION_DENY ? "Deny"
-                                                                          : "Shutdown");
+        if (rows.size() > 1)
+            rows += ", ";
+        text_object row(rows);
+        row.integer("index", i);
+        row.json("aclname", list_name);
+        row.integer("pri", ace.priority);
+        row.text("action", ace.action == SYS_ACL_ACTION_PERMIT ? "Permit"
+                           : ace.action == SYS_ACL_ACTION_DENY ? "Deny"
+                                                               : "Shutdown");
         int32_t rc = SYS_ERR_OK;
         if (type == SYS_ACL_TYPE_MAC)
-            rc = mac_row(row.get(), ace.u.mac);
+            rc = mac_row(row, ace.u.mac);
         else if (is_ip_type(type))
-            rc = ip_row(row.get(), type, ace.u.ip, named);
+            rc = ip_row(row, type, ace.u.ip, named);
         if (rc)
             return rc;
-        json_array_append_new(rows, row.release());
+        row.close();
     }
     return SYS_ERR_OK;
 }
@@ -545,21 +563,25 @@ int ace_entry_name_get(json_t *result, json_t *msgs)
         return fail_error(msgs, "Get ACL Name", rc);
     if (count == 0)
         return STATUS_OK;
-    json_ref rows(json_array());
+    std::string rows = "[";
     char name[SYS_ACL_NAME_SIZE];
     if (form_text("name", name, SYS_ACL_NAME_LEN)) {
-        if (int32_t rc = list_entries(rows.get(), name, type, true))
+        if (int32_t rc = list_entries(rows, name, type, true))
             return rc;
     } else {
         for (uint32_t k = 0; k < count; ++k) {
             if (int32_t rc = sal_acl_entry_nameByIdx_get(name, type, k))
                 return rc;
             name[SYS_ACL_NAME_LEN] = '\0';
-            if (int32_t rc = list_entries(rows.get(), name, type, false))
+            if (int32_t rc = list_entries(rows, name, type, false))
                 return rc;
         }
     }
-    return set_status_rows(result, rows);
+    if (rows.size() > 1) {
+        rows += ']';
+        json_object_set_new(result, "status", json_preformatted(rows));
+    }
+    return STATUS_OK;
 }
 
 int acl_binding_get(json_t *result, json_t *msgs)
