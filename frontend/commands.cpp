@@ -20,6 +20,7 @@
 #include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"
 #include "pages/qos_poe/qos_general.h"
+#include "pages/security/acl.h"
 #include "pages/status/dashboard.h"
 #include "pages/system/account.h"
 #include "service/service.h"
@@ -83,6 +84,7 @@ constexpr command_row items[] = {
     {"dashboard_portsetting", dashboard_portsetting, jsonHeader},
     {"system_profile", system_profile, jsonHeader},
     {"switch_lan_vlanmanagement", switch_lan_vlanmanagement, jsonHeader},
+    {"acl_general_setup", acl_general_setup, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

@@ -81,17 +81,23 @@ int form_port(json_t *msgs, const char *name, uint32_t &port)
     return 0;
 }
 
-bool form_port_number(const char *name, uint32_t &port)
+bool form_number(const char *name, uint32_t lo, uint32_t hi, uint32_t &out)
 {
     const char *v = form_value(name);
     size_t len = v ? std::strlen(v) : 0;
     if (len == 0 || len > 10 || std::strspn(v, "0123456789") != len)
         return false;
-    unsigned long n = std::strtoul(v, nullptr, 10);
-    if (n >= sys_logic_port_num_ret())
+    unsigned long long n = std::strtoull(v, nullptr, 10);
+    if (n < lo || n > hi)
         return false;
-    port = (uint32_t)n;
+    out = (uint32_t)n;
     return true;
+}
+
+bool form_port_number(const char *name, uint32_t &port)
+{
+    const uint32_t count = sys_logic_port_num_ret();
+    return count > 0 && form_number(name, 0, count - 1, port);
 }
 
 std::vector<uint32_t> form_port_numbers(const char *name)

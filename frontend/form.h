@@ -35,6 +35,11 @@ int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask);
 // and the result is 0; a failed conversion adds the STR2LPM_rx warning and
 // gives -1, so a bad port never silently means port 0.
 int form_port(json_t *msgs, const char *name, uint32_t &port);
+// A whole number in decimal (only digits, at most ten) within [lo, hi]: true
+// when the value is present and so (`out` is set only then). Absent, signed,
+// blank, hexadecimal or out of range: false, so a large number never wraps
+// into a small one.
+bool form_number(const char *name, uint32_t lo, uint32_t hi, uint32_t &out);
 // One logical port number in decimal: true when the value is present, only
 // digits and below the logical port count (`port` is set only then).
 bool form_port_number(const char *name, uint32_t &port);

@@ -333,7 +333,17 @@ int32_t sys_util_ip2Str(uint32_t ip, char *buf)
 {
     if (int32_t rc = sim_check(__func__, buf))
         return rc;
-    snprintf(buf, SYS_IP_STR_LEN, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xff, (ip >> 8) & 0xff, ip & 0xff);
+    // Written digit by digit: lists print thousands of addresses.
+    char *out = buf;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint32_t part = (ip >> shift) & 0xff;
+        if (part >= 100)
+            *out++ = char('0' + part / 100);
+        if (part >= 10)
+            *out++ = char('0' + part / 10 % 10);
+        *out++ = char('0' + part % 10);
+        *out++ = shift ? '.' : '\0';
+    }
     return SYS_ERR_OK;
 }
 

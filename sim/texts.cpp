@@ -1,5 +1,6 @@
 // Result texts and the name tables. Each name table ends with an empty row,
 // so a caller can walk it without knowing its length.
+#include "platform/acl.h"
 #include "platform/sal.h"
 #include "platform/types.h"
 #include "platform/vlan.h"
@@ -32,6 +33,10 @@ constexpr ResultText kResultTexts[] = {
     {SYS_ERR_NOT_SUPPORTED, "Not supported"},
     {SYS_ERR_STRING, "Text too long"},
     {SYS_ERR_SERVER_UNREACHABLE, "Authentication server unreachable"},
+    {SYS_ERR_ACL_NOT_FOUND, "ACL does not exist"},
+    {SYS_ERR_ACL_EXIST, "ACL already exists"},
+    {SYS_ERR_ACL_TYPE, "ACL type mismatch"},
+    {SYS_ERR_ACL_BOUND, "ACL is bound to ports"},
     {SYS_ERR_HEX_STR, "Invalid hexadecimal string"},
     {SYS_ERR_VLAN_DEFAULT, "The default VLAN cannot be deleted"},
     {SYS_ERR_VLAN_MGMT, "The management VLAN cannot be deleted"},

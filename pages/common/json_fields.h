@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frontend/json.h"
 
@@ -43,6 +44,47 @@ const char *name_of(const name_row (&table)[N], uint32_t code)
             return row.text;
     return nullptr;
 }
+
+// One object of a long list written as text, handed over with
+// json_preformatted (frontend/json.h): members appended in order, as
+// json_text() prints them. Keys are constant names, written as they stand.
+//
+//   text_object row(out);
+//   row.integer("index", 1);
+//   row.text("name", name);
+//   row.close();
+class text_object {
+  public:
+    explicit text_object(std::string &out) : out_(out) { out_ += '{'; }
+    void text(const char *key, std::string_view value)
+    {
+        member(key);
+        json_append_string(out_, value);
+    }
+    void integer(const char *key, long long n)
+    {
+        member(key);
+        json_append_integer(out_, n);
+    }
+    // A value already written as JSON text.
+    void json(const char *key, std::string_view value)
+    {
+        member(key);
+        out_ += value;
+    }
+    void close() { out_ += '}'; }
+
+  private:
+    void member(const char *key)
+    {
+        out_ += first_ ? "\"" : ", \"";
+        out_ += key;
+        out_ += "\": ";
+        first_ = false;
+    }
+    std::string &out_;
+    bool first_ = true;
+};
 
 // Appends the row {"key": key, "value": value}, taking both values.
 void add_key_value_row(json_t *rows, json_t *key, json_t *value);

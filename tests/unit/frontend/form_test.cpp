@@ -86,6 +86,29 @@ TEST(FormTest, PortLists)
     clear_request();
 }
 
+TEST(FormTest, BoundedWholeNumbers)
+{
+    set_request("a=0&b=4094&c=4095&d=65546&e=%2B5&f=%2042&g=12x&h=&i=4294967296&j=0x10&k=007");
+    struct Case {
+        const char *name;
+        uint32_t lo, hi;
+        bool taken;
+        uint32_t value;
+    } cases[] = {
+        {"a", 0, 7, true, 0},       {"a", 1, 4094, false, 0},   {"b", 1, 4094, true, 4094},
+        {"c", 1, 4094, false, 0},   {"d", 1, 4094, false, 0},   {"e", 0, 7, false, 0},
+        {"f", 0, 63, false, 0},     {"g", 0, 255, false, 0},    {"h", 0, 255, false, 0},
+        {"i", 0, 0xffffffff, false, 0}, {"j", 0, 255, false, 0}, {"k", 0, 7, true, 7},
+        {"missing", 0, 7, false, 0},
+    };
+    for (const Case &c : cases) {
+        uint32_t out = 12345;
+        EXPECT_EQ(form_number(c.name, c.lo, c.hi, out), c.taken) << c.name;
+        EXPECT_EQ(out, c.taken ? c.value : 12345u) << c.name;
+    }
+    clear_request();
+}
+
 TEST(FormTest, VlanLists)
 {
     set_request("v=1-3,10&bad=0-5");

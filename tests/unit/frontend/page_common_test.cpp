@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/status.h"
+#include "pages/common/json_fields.h"
 #include "pages/common/port_form.h"
 #include "platform/port.h"
 #include "tests/support/capture.h"
@@ -55,6 +56,32 @@ TEST(PortForm, SpeedCodes)
         EXPECT_EQ(speed_of_form(code).autoSpeed, 0u) << code;
         EXPECT_EQ(speed_of_form(code).speed, 0u) << code;
     }
+}
+
+} // namespace
+
+namespace {
+
+// An object written as text prints as the same object built as values would.
+TEST(TextObject, PrintsAsTheValueWould)
+{
+    std::string out = "[";
+    text_object row(out);
+    row.integer("index", 7);
+    row.text("name", std::string("a\"b\xff", 4));
+    row.json("any", "\"Any\"");
+    row.integer("neg", -3);
+    row.close();
+    out += ']';
+    json_ref built(json_pack("[{s:i, s:o, s:s, s:i}]", "index", 7, "name", json_string_lossy("a\"b\xff"), "any", "Any",
+                             "neg", -3));
+    EXPECT_EQ(out, json_text(built.get()));
+    json_ref wrapped(json_preformatted(out));
+    EXPECT_EQ(json_text(wrapped.get()), out);
+    std::string empty;
+    text_object none(empty);
+    none.close();
+    EXPECT_EQ(empty, "{}");
 }
 
 } // namespace

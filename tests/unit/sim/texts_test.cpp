@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "platform/acl.h"
 #include "platform/sal.h"
 #include "platform/types.h"
 #include "sim/sim.h"
@@ -17,6 +18,7 @@ TEST(ResultText, EveryCodeHasItsOwnTextAndOthersAreUnknown)
         SYS_ERR_PORT_ID,      SYS_ERR_PORT_STR,   SYS_ERR_VLAN_ID,         SYS_ERR_VLAN_STR,    SYS_ERR_IPV4_ADDR,
         SYS_ERR_MAC_ADDR,     SYS_ERR_ENTRY_NOT_FOUND, SYS_ERR_ENTRY_EXIST, SYS_ERR_TABLE_FULL, SYS_ERR_STORE,
         SYS_ERR_FILE,         SYS_ERR_NOT_SUPPORTED, SYS_ERR_STRING,        SYS_ERR_HEX_STR,
+        SYS_ERR_ACL_NOT_FOUND, SYS_ERR_ACL_EXIST,   SYS_ERR_ACL_TYPE,        SYS_ERR_ACL_BOUND,
     };
     const std::string unknown = sys_errStr_ret(-1);
     EXPECT_EQ(unknown, "Unknown error");
