@@ -174,14 +174,60 @@ int private_decrypt(const std::string &data, const char *id, std::string &out)
 
 int private_decrypt_file(const std::string &data, const std::string &path, std::string &out)
 {
+    std::vector<std::string> plain;
+    std::vector<bool> ok;
+    if (!private_decrypt_fields({data}, path, plain, ok) || !ok[0])
+        return -1;
+    out = std::move(plain[0]);
+    return (int)out.size();
+}
+
+bool private_decrypt_fields(const std::vector<std::string> &fields, const std::string &path,
+                            std::vector<std::string> &out, std::vector<bool> &ok)
+{
+    out.assign(fields.size(), std::string());
+    ok.assign(fields.size(), false);
+    if (fields.empty() || fields.size() > RSA_MAX_FIELDS)
+        return false;
+    // Each field: its length in decimal, a line feed, its bytes (the
+    // helper's framing, in and out).
+    std::string input;
+    for (const std::string &f : fields) {
+        if (f.size() > RSA_MAX_FIELD_BYTES)
+            return false;
+        input += std::to_string(f.size()) + "\n" + f;
+    }
     const std::string helper = helper_path();
+    std::string reply;
     run_options opts;
-    opts.input = &data;
-    opts.output = &out;
+    opts.input = &input;
+    opts.output = &reply;
+    opts.output_cap = RSA_MAX_FIELDS * (RSA_MAX_FIELD_BYTES + 8);
     opts.timeout_s = 20;
     if (run_program({helper.c_str(), "decrypt", path.c_str()}, opts) != 0)
-        return -1;
-    return (int)out.size();
+        return false;
+    size_t at = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t nl = reply.find('\n', at);
+        if (nl == std::string::npos || nl == at || nl - at > 4)
+            break;
+        if (reply.compare(at, nl - at, "-") == 0) {
+            at = nl + 1;
+            continue;
+        }
+        size_t len = 0;
+        bool digits = true;
+        for (size_t k = at; k < nl; ++k) {
+            digits = digits && reply[k] >= '0' && reply[k] <= '9';
+            len = len * 10 + size_t(reply[k] - '0');
+        }
+        if (!digits || reply.size() - (nl + 1) < len)
+            break;
+        out[i] = reply.substr(nl + 1, len);
+        ok[i] = true;
+        at = nl + 1 + len;
+    }
+    return true;
 }
 
 std::string take_key(const char *id)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline constexpr char RSA_KEY_FOLDER[] = "/tmp/rsa";
 inline constexpr char RSA_PRIVATE_KEY[] = "/tmp/rsa/private_key";
@@ -14,6 +15,9 @@ inline constexpr size_t RSA_MAX_KEYS = 64;
 // Live keys kept at most for one client address: one client's flood of key
 // requests only ever evicts its own keys.
 inline constexpr size_t RSA_MAX_KEYS_PER_CLIENT = 4;
+// The most fields one decryption run takes, and the most bytes of each.
+inline constexpr size_t RSA_MAX_FIELDS = 8;
+inline constexpr size_t RSA_MAX_FIELD_BYTES = 4096;
 
 // Makes a new login key for the client at `client` (REMOTE_ADDR), after
 // clearing out old ones, and returns its modulus line ("Modulus=<HEX>"); ""
@@ -30,10 +34,17 @@ std::string key_file(const char *id);
 // The plaintext length, or -1.
 int private_decrypt(const std::string &data, const char *id, std::string &out);
 
+// Decrypts each of `fields` (PKCS #1 v1.5) with the key file at `path`, all in
+// one run of the helper: out[i] the plaintext of fields[i] and ok[i] whether
+// it decrypted. False (every field failed) when the helper could not run or
+// read the key, or for more than 8 fields of at most 4,096 bytes each.
+bool private_decrypt_fields(const std::vector<std::string> &fields, const std::string &path,
+                            std::vector<std::string> &out, std::vector<bool> &ok);
+
 // Takes the key of `id` for one login: the key file is moved out of reach
 // of every other request, atomically, so of several logins with one key
 // only one gets it. The path it now has (decrypt with
-// private_decrypt_file, then remove it); "" when the key does not exist
+// private_decrypt_fields, then remove it); "" when the key does not exist
 // (any more).
 std::string take_key(const char *id);
 

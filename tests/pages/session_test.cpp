@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,21 +167,50 @@ TEST_F(SessionTest, EmptyUserNameOrPasswordIsMissing)
                            {"loginUser", rsa_encrypt_b64(line, user_b64)},
                            {"loginPwd", rsa_encrypt_b64(line, password_b64)}};
     };
+    // Each form is made just before it is sent, so that its key is still
+    // there (a client's older keys make way for its newer ones).
+    auto plain = [](const form_fields &f) { return [f] { return f; }; };
+    // The encrypted login with its field `field` (2 the user name, 3 the
+    // password) replaced by `other`'s.
+    auto swapped = [&](size_t field, const std::function<std::string(const form_fields &)> &other) {
+        return [&, field, other] {
+            form_fields f = encrypted(base64("nopw"), base64("x"));
+            f[field].second = other(f);
+            return f;
+        };
+    };
+    auto of_another_key = [&](size_t field) {
+        return [&, field](const form_fields &) { return encrypted(base64("nopw"), base64("x"))[field].second; };
+    };
     struct {
         const char *name;
-        form_fields form;
+        std::function<form_fields()> form;
     } cases[] = {
-        {"empty password", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", ""}}},
-        {"empty user name", {{"action", "login"}, {"formusername", ""}, {"formpassword", base64("x")}}},
-        {"password of no Base64 characters", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", "=="}}},
-        {"user name of blanks", {{"action", "login"}, {"formusername", "\t "}, {"formpassword", base64("x")}}},
-        {"password that decrypts to nothing", encrypted(base64("nopw"), "")},
-        {"user name that decrypts to nothing", encrypted("", base64("x"))},
+        {"empty password", plain({{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", ""}})},
+        {"empty user name", plain({{"action", "login"}, {"formusername", ""}, {"formpassword", base64("x")}})},
+        {"password of no Base64 characters",
+         plain({{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", "=="}})},
+        {"user name of blanks", plain({{"action", "login"}, {"formusername", "\t "}, {"formpassword", base64("x")}})},
+        {"password that decrypts to nothing", [&] { return encrypted(base64("nopw"), ""); }},
+        {"user name that decrypts to nothing", [&] { return encrypted("", base64("x")); }},
+        // A field that does not decrypt (another key's, or cut short) is a
+        // missing one, whichever of the two it is.
+        {"password of another key", swapped(3, of_another_key(3))},
+        {"password cut short", swapped(3, [](const form_fields &f) { return f[3].second.substr(0, 40); })},
+        {"user name of another key", swapped(2, of_another_key(2))},
     };
     for (const auto &c : cases) {
+        const form_fields form = c.form();
+        const std::string key = form[1].first == "keyPath" ? "/tmp/rsa/private_key_" + form[1].second : "";
+        if (!key.empty()) {
+            EXPECT_TRUE(unit.exists(key)) << c.name;
+        }
         unlink(unit.path("/var/sim/tools.log").c_str());
-        cgi_reply r = run_cgi(get_request(unit.root(), c.form));
+        cgi_reply r = run_cgi(get_request(unit.root(), form));
         EXPECT_EQ(r.raw, "") << c.name;
+        if (!key.empty()) {
+            EXPECT_FALSE(unit.exists(key)) << c.name << ": a key serves one login";
+        }
         EXPECT_EQ(json_object_size(sessions().get()), 0u) << c.name;
         // The mail alert runs in the background.
         for (int i = 0; i < 200 && !unit.exists("/var/sim/tools.log"); ++i)
