@@ -6,6 +6,11 @@
 //                              DIR/private_key_<key ID> (mode 0600) and prints
 //                              its modulus line "Modulus=<HEX>"; CLIENT, the
 //                              client's address in hexadecimal, is kept with it
+//   webmgmt-rsa pool DIR COUNT makes keys ahead until DIR holds COUNT (at most
+//                              16) of them under the names DIR/pool_<key ID>
+//                              (mode 0600); removes whatever else bears the
+//                              pool's name. Holds DIR/pool.lock while it runs:
+//                              a second refill started meanwhile leaves at once
 //   webmgmt-rsa decrypt FILE   decrypts the fields on standard input (PKCS #1
 //                              v1.5) with the private key of the key file FILE,
 //                              all in this one run
@@ -16,7 +21,8 @@
 //
 // A key file holds the private key in PEM form (PKCS #1, "RSA PRIVATE KEY"),
 // the modulus line, with a CLIENT the line "Client=<CLIENT>", and a line with
-// its creation time in seconds. The key ID is the first 30 hexadecimal digits
+// its creation time in seconds. A pool key holds the first two only; the
+// request that hands it out adds the other two. The key ID is the first 30 hexadecimal digits
 // of the modulus. Exit status 0 on success, 1 on failure, 2 for bad
 // arguments.
 //
@@ -24,7 +30,9 @@
 // the key's own code: the generic key readers look their decoders up among
 // all the library offers first, which costs more than the decryption itself.
 #define OPENSSL_API_COMPAT 10101
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +62,7 @@ constexpr size_t KEY_ID_LEN = 30;
 constexpr size_t MAX_FIELD = 4096;
 constexpr size_t MAX_FIELDS = 8;
 constexpr size_t MAX_KEY_FILE = 16384;
+constexpr long POOL_MAX = 16;
 
 bool write_all(int fd, const std::string &s)
 {
@@ -113,45 +122,110 @@ bool hex_text(const char *s)
     return true;
 }
 
-int newkey(const char *dir, const char *client)
+// A new key: its private key in PEM form followed by its modulus line (the
+// start of a key file), and its key ID. False when it could not be made.
+bool make_key(std::string &text, std::string &id)
 {
     EVP_PKEY *key = EVP_RSA_gen(KEY_BITS);
     if (!key)
-        return 1;
+        return false;
     BIGNUM *n = nullptr;
     BIO *bio = BIO_new(BIO_s_mem());
-    std::string pem;
     char *hex = nullptr;
-    int rc = 1;
-    if (bio && EVP_PKEY_get_bn_param(key, "n", &n) && (hex = BN_bn2hex(n)) &&
+    bool ok = false;
+    if (bio && EVP_PKEY_get_bn_param(key, "n", &n) && (hex = BN_bn2hex(n)) && std::strlen(hex) >= KEY_ID_LEN &&
         PEM_write_bio_PrivateKey_traditional(bio, key, nullptr, nullptr, 0, nullptr, nullptr)) {
         char *data = nullptr;
         long len = BIO_get_mem_data(bio, &data);
-        pem.assign(data, size_t(len));
-        std::string modulus = std::string("Modulus=") + hex;
-        std::string id(hex, std::min(std::strlen(hex), KEY_ID_LEN));
-        std::string body = pem + modulus + "\n" + (client ? std::string("Client=") + client + "\n" : "") +
-                           std::to_string((long long)std::time(nullptr)) + "\n";
-
-        // Written under a unique name, then renamed: a reader never sees half
-        // a key file.
-        std::string tmp = std::string(dir) + "/.private_key.XXXXXX";
-        int fd = id.size() == KEY_ID_LEN ? mkstemp(tmp.data()) : -1;
-        if (fd >= 0) {
-            bool ok = fchmod(fd, 0600) == 0 && write_all(fd, body) && close(fd) == 0;
-            std::string path = std::string(dir) + "/private_key_" + id;
-            if (ok && rename(tmp.c_str(), path.c_str()) == 0) {
-                std::printf("%s\n", modulus.c_str());
-                rc = 0;
-            } else {
-                unlink(tmp.c_str());
-            }
-        }
+        text.assign(data, size_t(len));
+        text += std::string("Modulus=") + hex + "\n";
+        id.assign(hex, KEY_ID_LEN);
+        ok = true;
     }
     OPENSSL_free(hex);
     BN_free(n);
     BIO_free(bio);
     EVP_PKEY_free(key);
+    return ok;
+}
+
+// Writes `body` to DIR/NAME (mode 0600) under a unique name first, then
+// renames it: a reader never sees half a key file.
+bool install(const char *dir, const std::string &name, const std::string &body)
+{
+    std::string tmp = std::string(dir) + "/.private_key.XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, 0600) == 0 && write_all(fd, body);
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(tmp.c_str(), (std::string(dir) + "/" + name).c_str()) == 0)
+        return true;
+    unlink(tmp.c_str());
+    return false;
+}
+
+int newkey(const char *dir, const char *client)
+{
+    std::string text, id;
+    if (!make_key(text, id))
+        return 1;
+    const std::string body = text + (client ? std::string("Client=") + client + "\n" : "") +
+                             std::to_string((long long)std::time(nullptr)) + "\n";
+    if (!install(dir, "private_key_" + id, body))
+        return 1;
+    // The modulus line.
+    const std::string modulus = text.substr(text.rfind("Modulus="));
+    return write_all(1, modulus) ? 0 : 1;
+}
+
+// Whether `name` is the name of a pool key: "pool_" and a key ID.
+bool pool_name(const char *name)
+{
+    return std::strlen(name) == 5 + KEY_ID_LEN && std::strncmp(name, "pool_", 5) == 0 && hex_text(name + 5);
+}
+
+int pool(const char *dir, const char *count_text)
+{
+    char *end;
+    long count = std::strtol(count_text, &end, 10);
+    if (end == count_text || *end || count < 0)
+        return 2;
+    count = std::min(count, (long)POOL_MAX);
+    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0)
+        return 1;
+    // One refill at a time: a second one finds the lock taken and leaves.
+    int lock = openat(dfd, "pool.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        close(dfd);
+        return lock < 0 ? 1 : 0;
+    }
+    // The pool's keys; whatever else bears the pool's name (a link, a name
+    // that is not a key ID's) goes.
+    long have = 0;
+    if (DIR *d = fdopendir(dup(dfd))) {
+        while (dirent *e = readdir(d)) {
+            if (std::strncmp(e->d_name, "pool_", 5) != 0)
+                continue;
+            struct stat st;
+            if (pool_name(e->d_name) && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                ++have;
+            else
+                unlinkat(dfd, e->d_name, 0);
+        }
+        closedir(d);
+    }
+    int rc = 0;
+    for (; have < count; ++have) {
+        std::string text, id;
+        if (!make_key(text, id) || !install(dir, "pool_" + id, text)) {
+            rc = 1;
+            break;
+        }
+    }
+    close(lock);
+    close(dfd);
     return rc;
 }
 
@@ -254,6 +328,8 @@ int main(int argc, char **argv)
         return newkey(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 3 && std::strcmp(argv[1], "decrypt") == 0)
         return decrypt(argv[2]);
-    std::fputs("usage: webmgmt-rsa newkey DIR [CLIENT] | decrypt KEYFILE\n", stderr);
+    if (argc == 4 && std::strcmp(argv[1], "pool") == 0)
+        return pool(argv[2], argv[3]);
+    std::fputs("usage: webmgmt-rsa newkey DIR [CLIENT] | pool DIR COUNT | decrypt KEYFILE\n", stderr);
     return 2;
 }
