@@ -555,6 +555,36 @@ TEST_F(LoginKeyTest, AFloodOfKeyRequestsEvictsOnlyTheFloodersKeys)
     EXPECT_EQ(run_cgi(login).body, "2,admin");
 }
 
+TEST_F(LoginKeyTest, LinksInTheKeyFolderAreNeverFollowed)
+{
+    // A real key, fresh, made outside the key folder.
+    const std::string elsewhere = unit.path("/tmp/elsewhere");
+    mkdir(elsewhere.c_str(), 0700);
+    std::string line;
+    ASSERT_EQ(run_captured({WEBMGMT_RSA_PATH, "newkey", elsewhere}, &line), 0);
+    const std::string id = line.substr(8, 30);
+    const std::string target = elsewhere + "/private_key_" + id;
+    const std::string text = read_text(target);
+    mkdir(unit.path("/tmp/rsa").c_str(), 0700);
+
+    // Linked under its live name, it is no key: a login with it fails.
+    ASSERT_EQ(symlink(target.c_str(), unit.path("/tmp/rsa/private_key_" + id).c_str()), 0);
+    EXPECT_EQ(run_cgi(get_request(unit.root(), {{"action", "login"},
+                                                {"keyPath", id},
+                                                {"loginUser", rsa_encrypt_b64(line, base64("admin"))},
+                                                {"loginPwd", rsa_encrypt_b64(line, base64(FACTORY_PASSWORD))}}))
+                  .raw,
+              "");
+    EXPECT_EQ(json_object_size(sessions().get()), 0u);
+    EXPECT_FALSE(unit.exists("/tmp/rsa/private_key_" + id));
+
+    // Nor does the clean-up read a key's time through a link: the link goes.
+    ASSERT_EQ(symlink(target.c_str(), unit.path("/tmp/rsa/private_key_" + id).c_str()), 0);
+    run_cgi(get_request(unit.root(), {{"action", "get_RSA_Key"}}));
+    EXPECT_FALSE(unit.exists("/tmp/rsa/private_key_" + id));
+    EXPECT_EQ(read_text(target), text);
+}
+
 // Keys made ahead by the helper, handed out by "get_RSA_Key". The test
 // process adopts what the requests start in the background, so that it can
 // wait for a refill to end instead of guessing how long it takes.
