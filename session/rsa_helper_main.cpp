@@ -114,6 +114,14 @@ int kernel_random(unsigned char *buf, int num)
 int kernel_random_status() { return 1; }
 const RAND_METHOD KERNEL_RANDOM = {nullptr, kernel_random, nullptr, nullptr, kernel_random, kernel_random_status};
 
+// Makes the kernel the source of random bytes: only just before they are
+// needed (the library's clean-up at exit leaks a little when the source was
+// set and never used).
+bool use_kernel_random()
+{
+    return RAND_set_rand_method(&KERNEL_RANDOM) == 1;
+}
+
 bool hex_text(const char *s)
 {
     for (; *s; ++s)
@@ -126,7 +134,7 @@ bool hex_text(const char *s)
 // start of a key file), and its key ID. False when it could not be made.
 bool make_key(std::string &text, std::string &id)
 {
-    EVP_PKEY *key = EVP_RSA_gen(KEY_BITS);
+    EVP_PKEY *key = use_kernel_random() ? EVP_RSA_gen(KEY_BITS) : nullptr;
     if (!key)
         return false;
     BIGNUM *n = nullptr;
@@ -298,8 +306,9 @@ int decrypt(const char *keyfile)
     }
     std::string out;
     std::vector<unsigned char> plain(size_t(RSA_size(rsa)));
+    const bool random = use_kernel_random();
     for (const std::string &field : fields) {
-        int n = field.empty() ? -1
+        int n = field.empty() || !random ? -1
                               : RSA_private_decrypt((int)field.size(), reinterpret_cast<const unsigned char *>(field.data()),
                                                     plain.data(), rsa, RSA_PKCS1_PADDING);
         if (n < 0)
@@ -322,8 +331,6 @@ int main(int argc, char **argv)
     // texts: nothing prints them, and the padding check raises (and clears)
     // an error on every decryption, which would load them all.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
-    if (!RAND_set_rand_method(&KERNEL_RANDOM))
-        return 1;
     if ((argc == 3 || (argc == 4 && hex_text(argv[3]))) && std::strcmp(argv[1], "newkey") == 0)
         return newkey(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 3 && std::strcmp(argv[1], "decrypt") == 0)
