@@ -170,7 +170,8 @@ std::string hand_out(const std::string &claimed, const std::string &id, const st
             text.clear();
     }
     // The modulus line, the file's last; its key ID must be the name's.
-    const size_t at = text.empty() || text.back() != '\n' ? std::string::npos : text.rfind("\nModulus=", text.size() - 2);
+    const size_t at =
+        text.empty() || text.back() != '\n' ? std::string::npos : text.rfind("\nModulus=", text.size() - 2);
     if (at != std::string::npos) {
         std::string hex = text.substr(at + 9, text.size() - at - 10);
         if (hex.size() >= RSA_KEY_ID_LEN && hex.compare(0, RSA_KEY_ID_LEN, id) == 0 &&

@@ -308,9 +308,10 @@ int decrypt(const char *keyfile)
     std::vector<unsigned char> plain(size_t(RSA_size(rsa)));
     const bool random = use_kernel_random();
     for (const std::string &field : fields) {
-        int n = field.empty() || !random ? -1
-                              : RSA_private_decrypt((int)field.size(), reinterpret_cast<const unsigned char *>(field.data()),
-                                                    plain.data(), rsa, RSA_PKCS1_PADDING);
+        const auto *cipher = reinterpret_cast<const unsigned char *>(field.data());
+        int n = field.empty() || !random
+                    ? -1
+                    : RSA_private_decrypt((int)field.size(), cipher, plain.data(), rsa, RSA_PKCS1_PADDING);
         if (n < 0)
             out += "-\n";
         else
