@@ -185,9 +185,9 @@ void remove_atomic_leftovers(const std::string &real_path)
     closedir(d);
 }
 
-bool read_whole_file(const std::string &real_path, std::string &out)
+bool read_whole_file(const std::string &real_path, std::string &out, bool follow_links)
 {
-    int fd = open(real_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(real_path.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return false;
     out.clear();

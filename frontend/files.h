@@ -43,8 +43,9 @@ bool write_file_atomic_at(int dir, const std::string &name, std::string_view dat
 // file's lock, so that no live writer's file is among them.
 void remove_atomic_leftovers(const std::string &real_path);
 
-// The whole file at `real_path` into `out`; false when it cannot be read.
-bool read_whole_file(const std::string &real_path, std::string &out);
+// The whole file at `real_path` into `out`; false when it cannot be read
+// (without `follow_links`, also when the name is a link).
+bool read_whole_file(const std::string &real_path, std::string &out, bool follow_links = true);
 
 // The first line of a file, line end kept, at most `max` bytes; false when
 // the file cannot be opened.

@@ -9,6 +9,11 @@
 //                             status files, comma separated
 //                             ("/sbin/status_system_interface.sh,
 //                             /sbin/network_interface.sh", without the blank)
+//   PRODUCT_LOGIN_KEY_POOL    how many login keys are made ahead, in the
+//                             background, for "get_RSA_Key" to hand out ("4";
+//                             0 makes every key in its own request; a value
+//                             that is not a whole number from 0 to 16 counts
+//                             as 4)
 #pragma once
 
 #include <stddef.h>
@@ -17,6 +22,7 @@
 
 #define PRODUCT_FACTORY_PASSWORD "sys.factoryAdminPassword"
 #define PRODUCT_STATUS_SCRIPTS "sys.statusScripts"
+#define PRODUCT_LOGIN_KEY_POOL "sys.loginKeyPool"
 
 // True for the name of a value of the product's configuration.
 bool product_conf_known(const char *name);

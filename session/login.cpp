@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/base64.h"
 #include "frontend/files.h"
@@ -71,19 +72,23 @@ bool login_value(const char *name, std::string &out, bool keep_leading = false)
     return true;
 }
 
-// The Base64 text of one encrypted field: Base64, RSA, Base64; with the key
-// file at `key`.
-bool decrypt_field(const std::string &b64, const std::string &key, std::string &out)
+// The Base64 texts of the encrypted fields `b64` (Base64, RSA, Base64), with
+// the key file at `key`, all in one run of the key helper; ok[i] whether
+// field i decrypted.
+void decrypt_fields(const std::vector<std::string> &b64, const std::string &key, std::vector<std::string> &out,
+                    std::vector<bool> &ok)
 {
-    unsigned char *bytes = nullptr;
-    int n = base64Decode(b64.c_str(), b64.size(), &bytes);
-    std::string cipher(reinterpret_cast<char *>(bytes), size_t(n));
-    std::free(bytes);
-    if (private_decrypt_file(cipher, key, out) < 0)
-        return false;
-    if (!out.empty() && std::strchr(" \t\n\v\f\r", out.back()))
-        out.pop_back();
-    return true;
+    std::vector<std::string> cipher;
+    for (const std::string &text : b64) {
+        unsigned char *bytes = nullptr;
+        int n = base64Decode(text.c_str(), text.size(), &bytes);
+        cipher.emplace_back(reinterpret_cast<char *>(bytes), size_t(n > 0 ? n : 0));
+        std::free(bytes);
+    }
+    private_decrypt_fields(cipher, key, out, ok);
+    for (std::string &plain : out)
+        if (!plain.empty() && std::strchr(" \t\n\v\f\r", plain.back()))
+            plain.pop_back();
 }
 
 int group_level(const std::string &group)
@@ -156,14 +161,17 @@ int login()
         }
         // A login key serves one login: it is taken before anything is
         // decrypted with it, so one form replayed at once logs in once.
-        std::string user_plain, pwd_plain;
+        std::vector<std::string> plain{"", ""};
+        std::vector<bool> ok{false, false};
         const std::string key = take_key(key_id.c_str());
-        have_user = !key.empty() && decrypt_field(user_b64, key, user_plain);
-        have_pwd = !key.empty() && decrypt_field(pwd_b64, key, pwd_plain);
-        if (!key.empty())
+        if (!key.empty()) {
+            decrypt_fields({user_b64, pwd_b64}, key, plain, ok);
             unlink(key.c_str());
-        user_b64 = user_plain;
-        pwd_b64 = pwd_plain;
+        }
+        have_user = ok[0];
+        have_pwd = ok[1];
+        user_b64 = plain[0];
+        pwd_b64 = plain[1];
     } else {
         have_user = login_value("formusername", user_b64, true);
         have_pwd = login_value("formpassword", pwd_b64, true);

@@ -3,18 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/cgi_process.h"
 #include "tests/support/files.h"
 #include "tests/support/login_client.h"
+#include "tests/support/run.h"
 #include "tests/support/unit.h"
 
 namespace {
@@ -166,21 +170,50 @@ TEST_F(SessionTest, EmptyUserNameOrPasswordIsMissing)
                            {"loginUser", rsa_encrypt_b64(line, user_b64)},
                            {"loginPwd", rsa_encrypt_b64(line, password_b64)}};
     };
+    // Each form is made just before it is sent, so that its key is still
+    // there (a client's older keys make way for its newer ones).
+    auto plain = [](const form_fields &f) { return [f] { return f; }; };
+    // The encrypted login with its field `field` (2 the user name, 3 the
+    // password) replaced by `other`'s.
+    auto swapped = [&](size_t field, const std::function<std::string(const form_fields &)> &other) {
+        return [&, field, other] {
+            form_fields f = encrypted(base64("nopw"), base64("x"));
+            f[field].second = other(f);
+            return f;
+        };
+    };
+    auto of_another_key = [&](size_t field) {
+        return [&, field](const form_fields &) { return encrypted(base64("nopw"), base64("x"))[field].second; };
+    };
     struct {
         const char *name;
-        form_fields form;
+        std::function<form_fields()> form;
     } cases[] = {
-        {"empty password", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", ""}}},
-        {"empty user name", {{"action", "login"}, {"formusername", ""}, {"formpassword", base64("x")}}},
-        {"password of no Base64 characters", {{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", "=="}}},
-        {"user name of blanks", {{"action", "login"}, {"formusername", "\t "}, {"formpassword", base64("x")}}},
-        {"password that decrypts to nothing", encrypted(base64("nopw"), "")},
-        {"user name that decrypts to nothing", encrypted("", base64("x"))},
+        {"empty password", plain({{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", ""}})},
+        {"empty user name", plain({{"action", "login"}, {"formusername", ""}, {"formpassword", base64("x")}})},
+        {"password of no Base64 characters",
+         plain({{"action", "login"}, {"formusername", base64("nopw")}, {"formpassword", "=="}})},
+        {"user name of blanks", plain({{"action", "login"}, {"formusername", "\t "}, {"formpassword", base64("x")}})},
+        {"password that decrypts to nothing", [&] { return encrypted(base64("nopw"), ""); }},
+        {"user name that decrypts to nothing", [&] { return encrypted("", base64("x")); }},
+        // A field that does not decrypt (another key's, or cut short) is a
+        // missing one, whichever of the two it is.
+        {"password of another key", swapped(3, of_another_key(3))},
+        {"password cut short", swapped(3, [](const form_fields &f) { return f[3].second.substr(0, 40); })},
+        {"user name of another key", swapped(2, of_another_key(2))},
     };
     for (const auto &c : cases) {
+        const form_fields form = c.form();
+        const std::string key = form[1].first == "keyPath" ? "/tmp/rsa/private_key_" + form[1].second : "";
+        if (!key.empty()) {
+            EXPECT_TRUE(unit.exists(key)) << c.name;
+        }
         unlink(unit.path("/var/sim/tools.log").c_str());
-        cgi_reply r = run_cgi(get_request(unit.root(), c.form));
+        cgi_reply r = run_cgi(get_request(unit.root(), form));
         EXPECT_EQ(r.raw, "") << c.name;
+        if (!key.empty()) {
+            EXPECT_FALSE(unit.exists(key)) << c.name << ": a key serves one login";
+        }
         EXPECT_EQ(json_object_size(sessions().get()), 0u) << c.name;
         // The mail alert runs in the background.
         for (int i = 0; i < 200 && !unit.exists("/var/sim/tools.log"); ++i)
@@ -520,6 +553,298 @@ TEST_F(LoginKeyTest, AFloodOfKeyRequestsEvictsOnlyTheFloodersKeys)
                                                   {"loginPwd", rsa_encrypt_b64(line, base64(FACTORY_PASSWORD))}});
     login.env.push_back("REMOTE_ADDR=192.0.2.7");
     EXPECT_EQ(run_cgi(login).body, "2,admin");
+}
+
+TEST_F(LoginKeyTest, LinksInTheKeyFolderAreNeverFollowed)
+{
+    // A real key, fresh, made outside the key folder.
+    const std::string elsewhere = unit.path("/tmp/elsewhere");
+    mkdir(elsewhere.c_str(), 0700);
+    std::string line;
+    ASSERT_EQ(run_captured({WEBMGMT_RSA_PATH, "newkey", elsewhere}, &line), 0);
+    const std::string id = line.substr(8, 30);
+    const std::string target = elsewhere + "/private_key_" + id;
+    const std::string text = read_text(target);
+    mkdir(unit.path("/tmp/rsa").c_str(), 0700);
+
+    // Linked under its live name, it is no key: a login with it fails.
+    ASSERT_EQ(symlink(target.c_str(), unit.path("/tmp/rsa/private_key_" + id).c_str()), 0);
+    EXPECT_EQ(run_cgi(get_request(unit.root(), {{"action", "login"},
+                                                {"keyPath", id},
+                                                {"loginUser", rsa_encrypt_b64(line, base64("admin"))},
+                                                {"loginPwd", rsa_encrypt_b64(line, base64(FACTORY_PASSWORD))}}))
+                  .raw,
+              "");
+    EXPECT_EQ(json_object_size(sessions().get()), 0u);
+    EXPECT_FALSE(unit.exists("/tmp/rsa/private_key_" + id));
+
+    // Nor does the clean-up read a key's time through a link: the link goes.
+    ASSERT_EQ(symlink(target.c_str(), unit.path("/tmp/rsa/private_key_" + id).c_str()), 0);
+    run_cgi(get_request(unit.root(), {{"action", "get_RSA_Key"}}));
+    EXPECT_FALSE(unit.exists("/tmp/rsa/private_key_" + id));
+    EXPECT_EQ(read_text(target), text);
+}
+
+// Keys made ahead by the helper, handed out by "get_RSA_Key". The test
+// process adopts what the requests start in the background, so that it can
+// wait for a refill to end instead of guessing how long it takes.
+class LoginKeyPoolTest : public SessionTest {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        pool_size("4");
+        mkdir(dir().c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        background_done();
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    void pool_size(const std::string &n) { ASSERT_EQ(unit.switchsim("set", {"sys.loginKeyPool", n}), 0); }
+    std::string dir() const { return unit.path("/tmp/rsa"); }
+    // Waits for every program the requests started in the background.
+    static void background_done()
+    {
+        int status;
+        while (waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+        }
+    }
+    // The helper's refill, run here and waited for.
+    int fill(const std::string &folder, const std::string &count)
+    {
+        return run_captured({WEBMGMT_RSA_PATH, "pool", folder, count});
+    }
+    std::vector<std::string> named(const std::string &prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string &name : list_dir(dir()))
+            if (name.rfind(prefix, 0) == 0)
+                out.push_back(name);
+        return out;
+    }
+    std::vector<std::string> pool() const { return named("pool_"); }
+    std::vector<std::string> live() const { return named("private_key_"); }
+    std::string key_for(const std::string &address)
+    {
+        cgi_request req = get_request(unit.root(), {{"action", "get_RSA_Key"}});
+        req.env.push_back("REMOTE_ADDR=" + address);
+        cgi_reply r = run_cgi(req);
+        EXPECT_EQ(r.headers, std::vector<std::string>{"Content-type: text/plain"});
+        EXPECT_THAT(r.body, ::testing::MatchesRegex("Modulus=[0-9A-F]{128}\n"));
+        return r.body;
+    }
+    cgi_request login_with(const std::string &line, const std::string &address = "127.0.0.1")
+    {
+        cgi_request req = get_request(unit.root(), {{"action", "login"},
+                                                    {"keyPath", line.substr(8, 30)},
+                                                    {"loginUser", rsa_encrypt_b64(line, base64("admin"))},
+                                                    {"loginPwd", rsa_encrypt_b64(line, base64(FACTORY_PASSWORD))}});
+        req.env.push_back("REMOTE_ADDR=" + address);
+        return req;
+    }
+    static bool has(const std::vector<std::string> &names, const std::string &name)
+    {
+        return std::count(names.begin(), names.end(), name) == 1;
+    }
+};
+
+TEST_F(LoginKeyPoolTest, APoolKeyIsHandedOutUnderItsLiveNameAndLogsInOnce)
+{
+    ASSERT_EQ(fill(dir(), "4"), 0);
+    const std::vector<std::string> before = pool();
+    ASSERT_EQ(before.size(), 4u);
+    const long t0 = (long)time(nullptr);
+    const std::string pool_text = read_text(dir() + "/" + before[0]) + read_text(dir() + "/" + before[1]) +
+                                  read_text(dir() + "/" + before[2]) + read_text(dir() + "/" + before[3]);
+    const std::string line = key_for("192.0.2.7");
+    const std::string id = line.substr(8, 30);
+    ASSERT_TRUE(has(before, "pool_" + id)) << line;
+    background_done(); // three are left: no refill was started
+    EXPECT_EQ(pool().size(), 3u);
+    EXPECT_FALSE(has(pool(), "pool_" + id));
+    EXPECT_EQ(live(), std::vector<std::string>{"private_key_" + id});
+
+    // The pool key's text, then the client (its address in hexadecimal) and
+    // the time it was handed out, as a key made by its request has them.
+    const std::string text = unit.read_file("/tmp/rsa/private_key_" + id);
+    const size_t client = text.find("Client=3139322E302E322E37\n");
+    ASSERT_NE(client, std::string::npos) << text;
+    EXPECT_NE(pool_text.find(text.substr(0, client)), std::string::npos);
+    EXPECT_THAT(text.substr(0, client), ::testing::EndsWith("\n" + line));
+    const long handed_out = std::stol(text.substr(client + 26));
+    EXPECT_GE(handed_out, t0);
+    EXPECT_LE(handed_out, (long)time(nullptr));
+    struct stat st {};
+    ASSERT_EQ(stat((dir() + "/private_key_" + id).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const cgi_request login = login_with(line, "192.0.2.7");
+    EXPECT_EQ(run_cgi(login).body, "2,admin");
+    EXPECT_EQ(run_cgi(login).raw, ""); // once only
+    EXPECT_EQ(live(), std::vector<std::string>{});
+}
+
+TEST_F(LoginKeyPoolTest, TwoRequestsAtOnceNeverGetTheSameKey)
+{
+    ASSERT_EQ(fill(dir(), "16"), 0);
+    pool_size("16");
+    // Seven requests released together; the pool holds more than enough.
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<std::pair<pid_t, int>> children;
+    for (int i = 0; i < 7; ++i) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            close(out[0]);
+            char c;
+            while (read(gate[0], &c, 1) > 0) {
+            }
+            cgi_request req = get_request(unit.root(), {{"action", "get_RSA_Key"}});
+            req.env.push_back("REMOTE_ADDR=10.0.0." + std::to_string(i));
+            const std::string body = run_cgi(req).body;
+            _exit(write(out[1], body.data(), body.size()) == (ssize_t)body.size() ? 0 : 1);
+        }
+        close(out[1]);
+        children.emplace_back(pid, out[0]);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    std::vector<std::string> ids;
+    for (auto [pid, fd] : children) {
+        std::string body;
+        char buf[256];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            body.append(buf, size_t(n));
+        close(fd);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        ASSERT_THAT(body, ::testing::MatchesRegex("Modulus=[0-9A-F]{128}\n"));
+        ids.push_back(body.substr(8, 30));
+    }
+    background_done();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "a key handed out twice";
+    EXPECT_EQ(live().size(), 7u);
+    // Each from the pool: the pool is seven keys short (no refill: more
+    // than half of it is left).
+    EXPECT_EQ(pool().size(), 9u);
+}
+
+TEST_F(LoginKeyPoolTest, ARefillStartsWhenThePoolRunsLowAndIsBounded)
+{
+    ASSERT_EQ(fill(dir(), "4"), 0);
+    key_for("127.0.0.1");
+    background_done();
+    EXPECT_EQ(pool().size(), 3u);
+    key_for("127.0.0.1"); // half the pool is left: a refill
+    background_done();
+    EXPECT_EQ(pool().size(), 4u);
+    EXPECT_EQ(live().size(), 2u);
+
+    // At most 16, whatever is asked.
+    EXPECT_EQ(fill(dir(), "100"), 0);
+    EXPECT_EQ(pool().size(), 16u);
+    pool_size("100"); // not a value from 0 to 16: 4
+    for (int i = 0; i < 12; ++i)
+        key_for("192.0.2." + std::to_string(i));
+    background_done();
+    EXPECT_EQ(pool().size(), 4u) << "no refill while more than two of four are left";
+    key_for("192.0.2.99");
+    key_for("192.0.2.98");
+    background_done();
+    EXPECT_EQ(pool().size(), 4u);
+
+    // One refill at a time: while another holds the lock, a refill leaves
+    // at once.
+    for (const std::string &name : pool())
+        unlink((dir() + "/" + name).c_str());
+    int lock = open((dir() + "/pool.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    EXPECT_EQ(fill(dir(), "4"), 0);
+    EXPECT_EQ(pool().size(), 0u);
+    close(lock);
+    EXPECT_EQ(fill(dir(), "4"), 0);
+    EXPECT_EQ(pool().size(), 4u);
+}
+
+TEST_F(LoginKeyPoolTest, AnEmptyPoolStillAnswersAKey)
+{
+    for (const char *size : {"4", "0"}) {
+        pool_size(size);
+        const std::string line = key_for("127.0.0.1");
+        EXPECT_NE(unit.read_file("/tmp/rsa/private_key_" + line.substr(8, 30)).find("Client=3132372E302E302E31\n"),
+                  std::string::npos);
+        EXPECT_EQ(run_cgi(login_with(line)).body, "2,admin") << size;
+        background_done();
+        for (const std::string &name : pool())
+            unlink((dir() + "/" + name).c_str());
+    }
+}
+
+TEST_F(LoginKeyPoolTest, TheRefillAfterAnEmptyPoolFillsIt)
+{
+    key_for("127.0.0.1");
+    background_done();
+    EXPECT_EQ(pool().size(), 4u);
+    EXPECT_EQ(live().size(), 1u);
+}
+
+TEST_F(LoginKeyPoolTest, PoolKeysKeepTheLimitPerClient)
+{
+    pool_size("16");
+    ASSERT_EQ(fill(dir(), "16"), 0);
+    const std::string line = key_for("192.0.2.7");
+    for (int i = 0; i < 6; ++i)
+        key_for("198.51.100.9");
+    background_done();
+    EXPECT_EQ(pool().size(), 9u); // all seven from the pool, no refill yet
+    // The victim's key and the flooder's newest four.
+    EXPECT_EQ(live().size(), 5u);
+    EXPECT_TRUE(has(live(), "private_key_" + line.substr(8, 30)));
+    EXPECT_EQ(run_cgi(login_with(line, "192.0.2.7")).body, "2,admin");
+}
+
+TEST_F(LoginKeyPoolTest, LinksAndBadNamesAreNeverHandedOut)
+{
+    // Real pool keys, made elsewhere and planted under names of the pool.
+    const std::string elsewhere = unit.path("/tmp/elsewhere");
+    mkdir(elsewhere.c_str(), 0700);
+    ASSERT_EQ(fill(elsewhere, "3"), 0);
+    const std::vector<std::string> made = list_dir(elsewhere);
+    std::vector<std::string> keys;
+    for (const std::string &name : made)
+        if (name.rfind("pool_", 0) == 0)
+            keys.push_back(name);
+    ASSERT_EQ(keys.size(), 3u);
+    const std::string target = elsewhere + "/" + keys[0];
+    const std::string target_text = read_text(target);
+    ASSERT_EQ(symlink(target.c_str(), (dir() + "/" + keys[0]).c_str()), 0);
+    write_text(dir() + "/" + keys[1].substr(0, 34), read_text(elsewhere + "/" + keys[1])); // 29 digits
+    write_text(dir() + "/pool_" + std::string(30, '0'), read_text(elsewhere + "/" + keys[2])); // not its key ID
+    write_text(dir() + "/pool_" + keys[2].substr(5, 29) + "G", read_text(elsewhere + "/" + keys[2]));
+
+    const std::string line = key_for("127.0.0.1");
+    for (const std::string &name : keys)
+        EXPECT_NE(line.substr(8, 30), name.substr(5)) << "handed out " << name;
+    EXPECT_EQ(live(), std::vector<std::string>{"private_key_" + line.substr(8, 30)});
+    EXPECT_EQ(read_text(target), target_text) << "written through the link";
+    background_done();
+    // The refill removes what only bears the pool's name and fills the pool.
+    const std::vector<std::string> now = pool();
+    EXPECT_EQ(now.size(), 4u);
+    for (const std::string &name : now) {
+        struct stat st {};
+        ASSERT_EQ(lstat((dir() + "/" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_FALSE(has(keys, name)) << name;
+    }
+    EXPECT_EQ(read_text(target), target_text);
+    EXPECT_EQ(run_cgi(login_with(line)).body, "2,admin");
 }
 
 // Waits up to two seconds for a file that a program started in the

@@ -10,6 +10,7 @@ test_unit::test_unit() : dir_("webmgmt-unit")
 {
     std::string out;
     EXPECT_EQ(switchsim("init", {}, &out), 0) << "switchsim init failed for " << root() << "\n" << out;
+    EXPECT_EQ(switchsim("set", {"sys.loginKeyPool", "0"}), 0);
 }
 
 int test_unit::switchsim(const std::string &command, const std::vector<std::string> &args, std::string *out) const

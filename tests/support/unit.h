@@ -1,4 +1,7 @@
 // A factory-fresh simulated unit in a folder of its own, removed afterwards.
+// One product value differs from a device's: no login keys are made ahead
+// (the pool's refill would run in the background past the test's end); the
+// tests of the pool turn it on.
 #pragma once
 
 #include <string>

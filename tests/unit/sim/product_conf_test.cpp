@@ -26,6 +26,7 @@ TEST_F(ProductConf, BuiltInValuesAndTheUnitsFiles)
     } cases[] = {
         {PRODUCT_FACTORY_PASSWORD, "tkbxv"},
         {PRODUCT_STATUS_SCRIPTS, "/sbin/status_system_interface.sh,/sbin/network_interface.sh"},
+        {PRODUCT_LOGIN_KEY_POOL, "4"},
     };
     for (const auto &c : cases) {
         EXPECT_TRUE(product_conf_known(c.name));
