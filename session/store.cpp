@@ -357,6 +357,38 @@ int refresh_by_scan(const char *id, long now, session_owner *owner)
     return (int)level;
 }
 
+// A session as the scanner reads it, for the requests that only look at it.
+struct session_look {
+    int rc = SCAN_GAVE_UP; // 0 when found, else SESSION_MISSING, SESSION_UNREADABLE or SCAN_GAVE_UP
+    long long level = 0;
+    session_owner owner;
+    bool named = false; // "username" is a string
+};
+
+session_look look_by_scan(const char *id)
+{
+    session_look out;
+    session_text f;
+    if (!f.readable()) {
+        out.rc = SESSION_UNREADABLE;
+        return out;
+    }
+    json_span record;
+    if (!f.scanned() || !json_scan_find_member(f.text(), f.doc(), id, record))
+        return out;
+    if (!record.found()) {
+        out.rc = SESSION_MISSING;
+        return out;
+    }
+    record_view r;
+    long long lasttime, timeout;
+    if (!read_record(f.text(), record, r, out.level, lasttime, timeout) || !record_owner(f.text(), r, out.owner))
+        return out;
+    out.named = r.username.found() && f.text()[r.username.begin] == '"';
+    out.rc = 0;
+    return out;
+}
+
 // The live record of `id`; an expired one is deleted and written back.
 // nullptr with the reason in `rc` otherwise.
 json_t *live_record(session_file &f, const char *id, long now, int &rc)
@@ -581,6 +613,11 @@ int form_json_check_session(const char *id, const char *username, int level)
 {
     if (!id || !*id)
         return SESSION_MISSING;
+    const session_look look = look_by_scan(id);
+    if (look.rc != SCAN_GAVE_UP)
+        return look.rc == 0 && look.named && username && look.owner.username == username && look.level == level
+                   ? 1
+                   : SESSION_UNREADABLE;
     session_file f;
     json_t *record = f.record(id);
     const char *name = json_string_value(json_object_get(record, "username"));
@@ -712,6 +749,11 @@ int check_userlevel(const char *cookie)
     if (!cookie)
         return SESSION_MISSING;
     std::string id = session_id_from_cookie(cookie);
+    if (id.empty())
+        return SESSION_UNREADABLE;
+    const session_look look = look_by_scan(id.c_str());
+    if (look.rc != SCAN_GAVE_UP)
+        return look.rc == 0 ? (int)look.level : SESSION_UNREADABLE;
     session_file f;
     json_t *record = f.record(id.c_str());
     return record ? (int)member_int(record, "level") : SESSION_UNREADABLE;
@@ -722,6 +764,9 @@ char *get_current_user()
     std::string id = session_id_from_cookie(std::getenv("HTTP_COOKIE"));
     if (id.empty())
         return nullptr;
+    const session_look look = look_by_scan(id.c_str());
+    if (look.rc != SCAN_GAVE_UP)
+        return look.rc == 0 && look.named ? strdup(look.owner.username.c_str()) : nullptr;
     session_file f;
     const char *name = json_string_value(json_object_get(f.record(id.c_str()), "username"));
     return name ? strdup(name) : nullptr;

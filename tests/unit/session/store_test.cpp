@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -369,6 +370,41 @@ TEST_F(SessionStoreTest, LoginOverASessionOfTheSameIdKeepsItsPlace)
     EXPECT_EQ(table(), printed_after(before, [](json_t *t) {
                   json_object_set_new(t, ID.c_str(), parse_json(R"({"username": "admin", "ip": "", "level": 7, "lasttime": 200, "starttime": 200, "updatetime": 30, "authtype": 5})").release());
               }));
+}
+
+TEST_F(SessionStoreTest, LookupsReadTheRecordAsTheParserDoes)
+{
+    struct {
+        std::string record;
+        int check_boss_4, level;
+        const char *user; // nullptr: none
+    } cases[] = {
+        {R"({"username": "boss", "level": 4})", 1, 4, "boss"},
+        {R"({"username": "boss", "level": 7})", SESSION_UNREADABLE, 7, "boss"},
+        {R"({"username": "b\u006fss", "level": 4})", 1, 4, "boss"},
+        {R"({"level": 4})", SESSION_UNREADABLE, 4, nullptr},
+        {R"({"username": 3, "level": 4})", SESSION_UNREADABLE, 4, nullptr},
+        {R"({"username": "", "level": 1})", SESSION_UNREADABLE, 1, ""},
+    };
+    const std::string cookie = "SESSION_ID_HALVO=" + ID;
+    for (const std::string &extra : {std::string(), std::string(R"(, "\u0031:x": {})")}) {
+        for (const auto &c : cases) {
+            write_table("{\"" + OTHER + "\": " + record(0, 0, 1, "boss") + ", \"" + ID + "\": " + c.record + extra + "}");
+            const std::string before = table();
+            EXPECT_EQ(form_json_check_session(ID.c_str(), "boss", 4), c.check_boss_4) << c.record << extra;
+            EXPECT_EQ(check_userlevel(cookie.c_str()), c.level) << c.record << extra;
+            setenv("HTTP_COOKIE", cookie.c_str(), 1);
+            char *user = get_current_user();
+            unsetenv("HTTP_COOKIE");
+            EXPECT_EQ(user ? std::string(user) : "<none>", c.user ? c.user : "<none>") << c.record << extra;
+            std::free(user);
+            EXPECT_EQ(table(), before);
+        }
+        // No such session, or no ID at all.
+        EXPECT_EQ(form_json_check_session("7:FFFF", "boss", 4), SESSION_UNREADABLE);
+        EXPECT_EQ(check_userlevel("SESSION_ID_HALVO=7:FFFF"), SESSION_UNREADABLE);
+        EXPECT_EQ(check_userlevel("other=1"), SESSION_UNREADABLE);
+    }
 }
 
 } // namespace
