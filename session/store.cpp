@@ -196,18 +196,24 @@ class session_rows {
     bool ok() const { return ok_; }
     size_t size() const { return rows_.size(); }
 
-    // The row of session `id`, or size() when there is none.
-    size_t find(std::string_view id) const
+    // A session ID as the table prints it as a key, with its quotes; ""
+    // when it is not UTF-8 (no key is).
+    static std::string key_text(const char *id)
+    {
+        std::string out;
+        return json_append_string_exact(out, id ? id : "") ? out : std::string();
+    }
+    // The row under the key `key_text`, or size() when there is none.
+    size_t find(std::string_view key_text) const
     {
         for (size_t r = 0; r < rows_.size(); ++r)
-            if (key(r) == id)
+            if (key(r) == key_text)
                 return r;
         return rows_.size();
     }
-    std::string_view key(size_t r) const
-    {
-        return text_.substr(rows_[r].key.begin + 1, rows_[r].key.end - rows_[r].key.begin - 2);
-    }
+    // The row's key as it stands, with its quotes: printed keys are equal
+    // only when their texts are.
+    std::string_view key(size_t r) const { return text_.substr(rows_[r].key.begin, rows_[r].key.end - rows_[r].key.begin); }
     json_span value(size_t r) const { return rows_[r].value; }
     json_span field(size_t r, member f) const { return fields_[r * FIELDS + f]; }
     // A member read as the library's integer value reads it: 0 when it is
@@ -238,26 +244,27 @@ class session_rows {
 
     // The table without the sessions expired at `now` and the ones `keep`
     // refuses, as the library prints it. keep(row, value) may put a new
-    // text for the row's value in `value`. With `add_id`, the session
-    // `add_value` is added at the end, unless keep() put it in place.
+    // text for the row's value in `value`. With `add_key` (a key_text()),
+    // the value `add_value` is put under it: in place of the one the table
+    // keeps under that key, else at the end.
     template <class Keep>
-    std::string rebuild(long now, Keep keep, std::string_view add_id = {}, std::string_view add_value = {}) const
+    std::string rebuild(long now, Keep keep, std::string_view add_key = {}, std::string_view add_value = {}) const
     {
         std::string out = "{";
         std::string value;
-        bool added = add_id.empty();
+        bool added = add_key.empty();
         for (size_t r = 0; r < rows_.size(); ++r) {
             value.clear();
             if (expired(r, now) || !keep(r, value))
                 continue;
-            if (!added && key(r) == add_id) {
+            if (!added && key(r) == add_key) {
                 value = add_value;
                 added = true;
             }
             if (out.size() > 1)
                 out += ", ";
-            const json_span k = rows_[r].key, v = rows_[r].value;
-            out.append(text_.substr(k.begin, k.end - k.begin));
+            const json_span v = rows_[r].value;
+            out += key(r);
             out += ": ";
             if (value.empty())
                 out.append(text_.substr(v.begin, v.end - v.begin));
@@ -267,9 +274,8 @@ class session_rows {
         if (!added) {
             if (out.size() > 1)
                 out += ", ";
-            out += '"';
-            out += add_id;
-            out += "\": ";
+            out += add_key;
+            out += ": ";
             out += add_value;
         }
         out += '}';
@@ -479,14 +485,15 @@ void remove_sessions(json_t *table, const char *username, const char *keep_id)
 int login_by_scan(const char *username, const char *ip, const char *id, int level, long now, int authtype)
 {
     std::string record;
-    if (!new_record_text(username, ip, level, now, authtype, record))
+    const std::string key = session_rows::key_text(id);
+    if (key.empty() || !new_record_text(username, ip, level, now, authtype, record))
         return SCAN_GAVE_UP;
     session_text f;
     session_rows rows(f);
     if (!rows.ok())
         return SCAN_GAVE_UP;
     std::string table = rows.rebuild(
-        now, [&](size_t r, std::string &) { return !rows.owned_by(r, username); }, id, record);
+        now, [&](size_t r, std::string &) { return !rows.owned_by(r, username); }, key, record);
     return f.save(table) ? 1 : SESSION_UNREADABLE;
 }
 
@@ -539,7 +546,7 @@ int set_timeout_by_scan(const char *id, long now, long timeout)
     session_rows rows(f);
     if (!rows.ok())
         return SCAN_GAVE_UP;
-    const size_t target = rows.find(id ? id : "");
+    const size_t target = rows.find(session_rows::key_text(id));
     if (target == rows.size())
         return SESSION_MISSING;
     if (rows.expired(target, now))
@@ -695,8 +702,9 @@ int querySessionState(const char *cookie, const char *)
 
 int session_delete(const char *id, long now)
 {
+    const std::string key = session_rows::key_text(id);
     const bool scanned = remove_by_scan(now, [&](const session_rows &rows, size_t r) {
-        return rows.key(r) == id && rows.is_string(r, session_rows::IP);
+        return rows.key(r) == key && rows.is_string(r, session_rows::IP);
     });
     if (scanned)
         return 0;
@@ -721,8 +729,9 @@ void removeSessionByName(const char *username, const char *keep_id)
     if (!username)
         return;
     const long now = get_uptime();
+    const std::string keep = session_rows::key_text(keep_id);
     if (remove_by_scan(now, [&](const session_rows &rows, size_t r) {
-            return rows.owned_by(r, username) && !(keep_id && rows.key(r) == keep_id);
+            return rows.owned_by(r, username) && !(keep_id && rows.key(r) == keep);
         }))
         return;
     session_file f;
@@ -735,7 +744,8 @@ void removeSessionByName(const char *username, const char *keep_id)
 void remove_other_sessions(const char *keep_id)
 {
     const long now = get_uptime();
-    if (remove_by_scan(now, [&](const session_rows &rows, size_t r) { return !(keep_id && rows.key(r) == keep_id); }))
+    const std::string keep = session_rows::key_text(keep_id);
+    if (remove_by_scan(now, [&](const session_rows &rows, size_t r) { return !(keep_id && rows.key(r) == keep); }))
         return;
     session_file f;
     if (!f.table())

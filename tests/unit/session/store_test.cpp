@@ -407,4 +407,21 @@ TEST_F(SessionStoreTest, LookupsReadTheRecordAsTheParserDoes)
     }
 }
 
+TEST_F(SessionStoreTest, IdsThatThePrinterEscapes)
+{
+    // Not IDs a login makes, but the table's keys all the same.
+    const std::string odd = "7:a\"b\\c", text_key = R"("7:a\"b\\c")";
+    const std::string before = "{" + text_key + ": " + record(100, 0) + ", \"" + OTHER + "\": " + record(100, 0, 1, "guest") + "}";
+    write_table(before);
+    EXPECT_EQ(form_json_updatetimer_session(odd.c_str(), "", 120, 60), 0);
+    EXPECT_EQ(member(odd, "updatetime"), 60);
+    EXPECT_EQ(session_delete(odd.c_str(), 120), 0);
+    EXPECT_EQ(table(), "{\"" + OTHER + "\": " + record(100, 0, 1, "guest") + "}");
+    ASSERT_EQ(session_login_add("boss", "", odd.c_str(), 4, 130, 2), 1);
+    EXPECT_EQ(table(), "{\"" + OTHER + "\": " + record(100, 0, 1, "guest") + ", " + text_key +
+                           R"(: {"username": "boss", "ip": "", "level": 4, "lasttime": 130, "starttime": 130, "updatetime": 30, "authtype": 2}})");
+    EXPECT_EQ(session_refresh_level(odd.c_str(), 140), 4);
+    EXPECT_EQ(member(odd, "lasttime"), 140);
+}
+
 } // namespace
