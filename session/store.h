@@ -35,12 +35,13 @@ int form_json_updatetimer_session(const char *id, const char *ip, long now, long
 int querySessionState(const char *cookie, const char *ip);
 int form_json_delete_session(const char *cookie, const char *ip);
 // The logout of session `id` at clock value `now`, as
-// form_json_delete_session (which takes the clock's value).
+// form_json_delete_session (which takes the clock's value); the expired
+// sessions of every user go with it.
 int session_delete(const char *id, long now);
 // Deletes every session of the user but the one of `keep_id` (none kept when
-// it is nullptr).
+// it is nullptr), and the expired ones of every user.
 void removeSessionByName(const char *username, const char *keep_id = nullptr);
-// Deletes every session but the one of `keep_id`.
+// Deletes every session but the one of `keep_id` (the expired ones too).
 void remove_other_sessions(const char *keep_id);
 // The session of a login, in one pass under the file's lock: the user's
 // other sessions and every expired one are deleted, then the record is
