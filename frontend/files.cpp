@@ -190,13 +190,42 @@ bool read_whole_file(const std::string &real_path, std::string &out, bool follow
     int fd = open(real_path.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return false;
-    out.clear();
-    char buf[16384];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
+    file_bytes bytes;
+    bool ok = read_whole_fd(fd, bytes);
     close(fd);
-    return n == 0;
+    if (ok)
+        out.assign(bytes.view());
+    return ok;
+}
+
+bool read_whole_fd(int fd, file_bytes &out)
+{
+    struct stat st {};
+    // Files of /proc show the size 0: they are read until a read gives
+    // nothing.
+    const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    // One byte more than the size: a plain file that did not grow is read
+    // whole by one call, which comes back short.
+    size_t capacity = plain ? size_t(st.st_size) + 1 : 16384;
+    out.data.reset(new char[capacity]);
+    out.size = 0;
+    for (;;) {
+        if (out.size == capacity) {
+            std::unique_ptr<char[]> grown(new char[capacity * 2]);
+            std::memcpy(grown.get(), out.data.get(), out.size);
+            out.data = std::move(grown);
+            capacity *= 2;
+        }
+        const size_t want = capacity - out.size;
+        ssize_t n = read(fd, out.data.get() + out.size, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        out.size += size_t(n);
+        if (n == 0 || (plain && size_t(n) < want))
+            return true;
+    }
 }
 
 bool read_first_line(const char *path, size_t max, std::string &out)

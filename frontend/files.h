@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,16 @@ void remove_atomic_leftovers(const std::string &real_path);
 // The whole file at `real_path` into `out`; false when it cannot be read
 // (without `follow_links`, also when the name is a link).
 bool read_whole_file(const std::string &real_path, std::string &out, bool follow_links = true);
+// A file's bytes, in memory that is not cleared before the read fills it.
+struct file_bytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+// The rest of the open file `fd` into `out`: a plain file in one read call
+// of the size fstat gives (more only when it grew meanwhile); false when it
+// cannot be read.
+bool read_whole_fd(int fd, file_bytes &out);
 
 // The first line of a file, line end kept, at most `max` bytes; false when
 // the file cannot be opened.

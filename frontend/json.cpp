@@ -190,6 +190,15 @@ void json_append_string(std::string &out, std::string_view s)
     append_escaped(out, s.data(), s.size(), true);
 }
 
+bool json_append_string_exact(std::string &out, std::string_view s)
+{
+    const size_t before = out.size();
+    if (append_escaped(out, s.data(), s.size(), false))
+        return true;
+    out.resize(before);
+    return false;
+}
+
 void json_append_integer(std::string &out, long long n)
 {
     char buf[24];

@@ -59,6 +59,9 @@ json_t *json_preformatted(const std::string &text);
 // Separators and constant keys are appended as literal text
 // (R"(, "speed": )").
 void json_append_string(std::string &out, std::string_view s);
+// As json_append_string, but false (with `out` left as it was) when the
+// bytes are not UTF-8, as the library refuses such a string.
+bool json_append_string_exact(std::string &out, std::string_view s);
 void json_append_integer(std::string &out, long long n);
 
 // Writes the value as one line to `real_path` through a temporary file in

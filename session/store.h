@@ -1,6 +1,11 @@
 // The login session table: one JSON object in "/var/session.json" shared by
 // every request process, each member a session record under its session ID.
-// Every read-modify-write happens entirely under the file's lock.
+// Every read and every read-modify-write happens entirely under the file's
+// lock. A refresh moves its own record's clock value only, in the file
+// itself when the number keeps its width; every other writer reads and
+// writes the table once and drops the expired sessions of every user. The
+// table is always written as the JSON library prints it, replaced
+// atomically, and not at all when nothing changed.
 #pragma once
 
 #include <string>
@@ -29,10 +34,14 @@ int form_json_update_session(const char *id, const char *ip, long now, bool refr
 int form_json_updatetimer_session(const char *id, const char *ip, long now, long timeout);
 int querySessionState(const char *cookie, const char *ip);
 int form_json_delete_session(const char *cookie, const char *ip);
+// The logout of session `id` at clock value `now`, as
+// form_json_delete_session (which takes the clock's value); the expired
+// sessions of every user go with it.
+int session_delete(const char *id, long now);
 // Deletes every session of the user but the one of `keep_id` (none kept when
-// it is nullptr).
+// it is nullptr), and the expired ones of every user.
 void removeSessionByName(const char *username, const char *keep_id = nullptr);
-// Deletes every session but the one of `keep_id`.
+// Deletes every session but the one of `keep_id` (the expired ones too).
 void remove_other_sessions(const char *keep_id);
 // The session of a login, in one pass under the file's lock: the user's
 // other sessions and every expired one are deleted, then the record is

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -121,6 +122,44 @@ struct json_deleter {
 };
 using json_ptr = std::unique_ptr<json_t, json_deleter>;
 
+// The readers for the table's writers: a printed form is what the library
+// prints of what it reads; the rows of a table are its members; the look for
+// a key's text finds what the member by member read finds where the key's
+// text stands once (unless it stands within a value).
+void fuzz_printed(std::string_view text, const std::string &key)
+{
+    const size_t n = text.size();
+    json_error_t error;
+    if (json_scan_canonical(text, json_span{0, n})) {
+        json_ptr v(json_loadb(text.data(), n, JSON_DECODE_ANY, &error));
+        check(v != nullptr, "a printed form the library refuses");
+        char *printed = json_dumps(v.get(), JSON_ENCODE_ANY);
+        check(printed && text == printed, "a printed form the library prints otherwise");
+        std::free(printed);
+    }
+    const std::string_view fields[] = {key};
+    std::vector<json_row> rows;
+    std::vector<json_span> values;
+    const size_t b = text.find('{'), e = text.rfind('}');
+    if (b == std::string_view::npos || e == std::string_view::npos || e < b)
+        return;
+    const json_span object{b, e + 1};
+    if (json_scan_rows(text, object, fields, rows, values)) {
+        json_ptr table(json_loadb(text.data() + b, e + 1 - b, 0, &error));
+        check(json_is_object(table.get()) && json_object_size(table.get()) == rows.size(), "rows that are not the members");
+        check(values.size() == rows.size(), "a field value per row");
+        for (const json_row &row : rows)
+            check(json_scan_canonical(text, row.value), "a row not in printed form");
+    }
+    json_span whole, found;
+    const std::string needle = '"' + key + '"';
+    const bool once = text.find(needle) != std::string_view::npos && text.find(needle) == text.rfind(needle);
+    if (json_scan_find_member(text, object, key, found) && once && json_scan_member(text, object, key, whole))
+        // The only place of the key's text may be within a member's value.
+        check(!whole.found() || (found.begin == whole.begin && found.end == whole.end),
+              "the look for the key found another member");
+}
+
 void fuzz_scan(uint8_t mode, const uint8_t *data, size_t size)
 {
     if (size < 1)
@@ -132,6 +171,7 @@ void fuzz_scan(uint8_t mode, const uint8_t *data, size_t size)
     std::unique_ptr<char[]> buf(new char[n ? n : 1]);
     std::memcpy(buf.get(), data + 1 + key_len, n);
     const std::string_view text(buf.get(), n);
+    fuzz_printed(text, key);
 
     // The whole text as the object.
     json_span value;
