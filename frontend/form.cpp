@@ -1,5 +1,6 @@
 #include "frontend/form.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,6 +93,39 @@ bool form_port_number(const char *name, uint32_t &port)
         return false;
     port = (uint32_t)n;
     return true;
+}
+
+bool whole_number(const char *text, uint32_t lo, uint32_t hi, uint32_t &out)
+{
+    const size_t len = text ? std::strlen(text) : 0;
+    if (len == 0 || len > 10 || std::strspn(text, "0123456789") != len)
+        return false;
+    const unsigned long long n = std::strtoull(text, nullptr, 10);
+    if (n < lo || n > hi)
+        return false;
+    out = uint32_t(n);
+    return true;
+}
+
+form_number_kind form_whole(const char *name, uint32_t lo, uint32_t hi, uint32_t &out)
+{
+    const char *v = form_value(name);
+    if (!v)
+        return FORM_NUMBER_MISSING;
+    return whole_number(v, lo, hi, out) ? FORM_NUMBER_OK : FORM_NUMBER_BAD;
+}
+
+std::vector<uint32_t> form_port_numbers(const char *name, uint32_t below)
+{
+    std::vector<uint32_t> ports;
+    std::vector<bool> seen(below);
+    for (uint32_t port : form_port_numbers(name))
+        if (port < below && !seen[port]) {
+            seen[port] = true;
+            ports.push_back(port);
+        }
+    std::sort(ports.begin(), ports.end());
+    return ports;
 }
 
 std::vector<uint32_t> form_port_numbers(const char *name)

@@ -41,6 +41,16 @@ bool form_port_number(const char *name, uint32_t &port);
 // Logical port numbers separated by ","; a piece that is not a number, or is
 // at or above the logical port count, is skipped.
 std::vector<uint32_t> form_port_numbers(const char *name);
+// The same bounded by `below` (the PoE ports, 0 to 23): a piece at or above
+// it is skipped. Each port once, in ascending order.
+std::vector<uint32_t> form_port_numbers(const char *name, uint32_t below);
+
+// A whole decimal number within [lo, hi] (only digits, at most ten).
+enum form_number_kind { FORM_NUMBER_OK, FORM_NUMBER_MISSING, FORM_NUMBER_BAD };
+// `out` is set only when the value is present and such a number.
+form_number_kind form_whole(const char *name, uint32_t lo, uint32_t hi, uint32_t &out);
+// The same for a text.
+bool whole_number(const char *text, uint32_t lo, uint32_t hi, uint32_t &out);
 
 // A VLAN list (sys_util_str2Vlanmask) into `mask` (cleared first). Absent:
 // the empty set and 0; otherwise the conversion's result code.

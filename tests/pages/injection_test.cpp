@@ -160,6 +160,15 @@ const std::vector<injection_batch> BATCHES = {
       {"qid2dscp2", "16"}, {"qid2dscp3", "24"}, {"qid2dscp4", "32"}, {"qid2dscp5", "40"}, {"qid2dscp6", "48"},
       {"qid2dscp7", "56"}}},
 }},
+{"PoePages", {
+    {"poe_general_setup", "", {"operation"}, {{"operation", "get"}}},
+    {"poe_general_setup", "", {"mode", "ports", "enable", "priority", "power_limit"},
+     {{"operation", "set"}, {"mode", "2"}, {"ports", "0,1"}, {"enable", "1"}, {"priority", "2"},
+      {"power_limit", "20"}}},
+    {"poe_status", "", {"operation"}, {{"operation", "get"}}},
+    {"poe_status", "", {"port", "priority", "power_limit"},
+     {{"operation", "set"}, {"port", "1"}, {"priority", "2"}, {"power_limit", "20"}}},
+}},
 {"AccountPage", {
     {"system_account", "", {"operation"}, {{"operation", "user_get"}}},
     {"system_account", "", {"keyPath", "username", "setPasswd", "passwd", "privilege", "oldpwd", "portList", "mode"},
