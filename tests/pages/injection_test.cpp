@@ -168,6 +168,9 @@ const std::vector<injection_batch> BATCHES = {
     {"poe_status", "", {"operation"}, {{"operation", "get"}}},
     {"poe_status", "", {"port", "priority", "power_limit"},
      {{"operation", "set"}, {"port", "1"}, {"priority", "2"}, {"power_limit", "20"}}},
+    {"poe_log", "", {"operation"}, {{"operation", "get"}}},
+    {"poe_alert", "", {"operation"}, {{"operation", "get"}}},
+    {"poe_alert", "", {"operation"}, {{"operation", "check"}}},
 }},
 {"AccountPage", {
     {"system_account", "", {"operation"}, {{"operation", "user_get"}}},

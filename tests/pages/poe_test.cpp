@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -337,6 +339,108 @@ TEST_F(PoeTest, ModeGet)
     EXPECT_EQ(status("mode_get", {}, {.fail = "cfg_poe_mode_get:1:1"}).body,
               with_message("error|cfg_poe_mode_get|General failure", 1));
     EXPECT_EQ(status("forcepower").body, empty_envelope(7)) << "a flag of another page";
+}
+
+// ---- poe_log and poe_alert ---------------------------------------------------
+
+TEST_F(PoeTest, LogShowsTheLogsAndTheMonitorLabels)
+{
+    const std::string poe_file = unit.read_file("/var/log/poelog.json");
+    ASSERT_FALSE(poe_file.empty());
+    EXPECT_EQ(send("poe_log", "get").body,
+              envelope(R"([{"monitor_labels": {"temperature": ["board"], "fan": ["fan1", "fan2"]}, )"
+                       R"("status": {"poe_log": )" +
+                           poe_file + "}}]",
+                       0));
+    unit.write_file("/var/log/monitor_log.json", R"([{"fan1": "stop", "t": "x"}])");
+    unit.write_file("/tmp/monitor_status.json", R"({"a": {"x": 1, "y\u00e9": 2}, "b": 3})");
+    EXPECT_EQ(send("poe_log", "get", {}, {.cookie = user_session()}).body,
+              envelope(R"([{"monitor_labels": {"a": ["x", "yé"], "b": []}, "status": {"poe_log": )" + poe_file +
+                           R"(, "monitor_log": [{"fan1": "stop", "t": "x"}]}}])",
+                       0));
+    // Missing or broken files leave their keys out.
+    std::remove(unit.path("/tmp/monitor_status.json").c_str());
+    unit.write_file("/var/log/poelog.json", "{broken");
+    EXPECT_EQ(send("poe_log", "get").body,
+              envelope(R"([{"status": {"monitor_log": [{"fan1": "stop", "t": "x"}]}}])", 0));
+    EXPECT_EQ(send("poe_log", "get", {}, {.cookie = ""}).body, with_message("Permission denied", -1));
+    EXPECT_EQ(send("poe_log", "getx").body, empty_envelope(0)) << "an exact match only";
+}
+
+// Lines of the event log: qualifying ones are PoE categories (PSE, PD) of
+// levels 0 to 3; the token's level replaces the line's.
+TEST_F(PoeTest, AlertsNewestFirstAndNeverLevelFour)
+{
+    std::string log;
+    for (int i = 1; i <= 12; ++i)
+        log += "2;t" + std::to_string(i) + ";%PSE-" + std::to_string(i % 5) + "-M" + std::to_string(i) + ": text " +
+               std::to_string(i) + "\n";
+    log += "4;t13;%PSE-4-POWER_OFF: level four\n"     // level 4: never
+           "5;t14;%PD-5-ON: level five\n"             // level 5: never
+           "3;t15;%PD-4-X: the token's level wins\n"  // 4 from the token
+           "7;t16;%PD-1-X: y\n"                       // 1 from the token: shown
+           "1;t17;PoE: another category\n"            // not a PoE alert category
+           "1;t18;PSE: a plain token: with a colon\n" // shown, without mnemonic
+           "1;t19;%PD: no level\n"                    // the line's level
+           "x;t20;PD: not a number\n"
+           "1;t21 no token end\n"
+           "garbage\n"
+           "\n"
+           "2;t22;%PD-2: no mnemonic\n"
+           "0;t23;%PSE-0-LAST:newest"; // no line end
+    unit.write_file("/var/log/ram.log", log);
+    auto row = [](const std::string &t, const std::string &m) {
+        return R"({"timep": ")" + t + R"(", "msgp": ")" + m + R"("})";
+    };
+    const std::string expected = R"([{"messages": [)" + row("t23", "LAST:newest") + ", " +
+                                 row("t22", " no mnemonic") + ", " + row("t19", " no level") + ", " +
+                                 row("t18", " a plain token: with a colon") + ", " + row("t16", "X: y") + ", " +
+                                 row("t12", "M12: text 12") + ", " + row("t11", "M11: text 11") + ", " +
+                                 row("t10", "M10: text 10") + ", " + row("t8", "M8: text 8") + ", " +
+                                 row("t7", "M7: text 7") + "]}]";
+    EXPECT_EQ(send("poe_alert", "get").body, envelope(expected, 0));
+    // The view's time is noted.
+    const long long noted = std::stoll(unit.read_file("/var/tmp/alert_last_click"));
+    EXPECT_LE(std::abs(noted - static_cast<long long>(time(nullptr))), 60);
+
+    // Fewer than ten: all of them.
+    unit.write_file("/var/log/ram.log", "3;a;%PD-3-ONE: 1\n4;b;%PD-4-TWO: 2\n1;c;PSE: 3\n");
+    EXPECT_EQ(send("poe_alert", "get").body,
+              envelope(R"([{"messages": [)" + row("c", " 3") + ", " + row("a", "ONE: 1") + "]}]", 0));
+    unit.write_file("/var/log/ram.log", "");
+    EXPECT_EQ(send("poe_alert", "get").body, empty_envelope(0));
+    std::remove(unit.path("/var/log/ram.log").c_str());
+    EXPECT_EQ(send("poe_alert", "get").body, empty_envelope(0));
+    EXPECT_EQ(send("poe_alert", "get", {}, {.cookie = session_of_level(4)}).body,
+              with_message("Permission denied", -1));
+}
+
+TEST_F(PoeTest, AlertCheckTellsTheLastViewAndTheNewestAlert)
+{
+    EXPECT_EQ(send("poe_alert", "check").body, envelope(R"([{"date": 0}])", 0));
+    unit.write_file("/var/log/ram.log", "1;Dec 13 10:00:02;%PSE-1-NEW: x\n5;later;%PSE-5-ON: y\n");
+    unit.write_file("/var/tmp/alert_last_click", "1700000000");
+    EXPECT_EQ(send("poe_alert", "check").body,
+              envelope(R"([{"date": "2023-11-14 22:13:20", "newlog_t": "Dec 13 10:00:02"}])", 0));
+    // In the switch's time zone; a failing read of it leaves UTC.
+    sim("set", {"time.tzOffset", "120"});
+    EXPECT_EQ(send("poe_alert", "check").body,
+              envelope(R"([{"date": "2023-11-15 00:13:20", "newlog_t": "Dec 13 10:00:02"}])", 0));
+    EXPECT_EQ(send("poe_alert", "check", {}, {.fail = "sal_sys_time_get:1:1"}).body,
+              envelope(R"([{"date": "2023-11-14 22:13:20", "newlog_t": "Dec 13 10:00:02"}])", 0));
+    EXPECT_EQ(send("poe_alert", "check", {}, {.cookie = user_session()}).body,
+              with_message("Permission denied", -1));
+}
+
+// The controller's own alerts reach the view.
+TEST_F(PoeTest, ControllerAlertsReachTheView)
+{
+    for (const char *port : {"GE1", "GE2", "GE3", "GE4", "GE5", "GE6", "GE7"})
+        sim("poe-device", {port, "60"});
+    const std::string body = send("poe_alert", "get").body;
+    EXPECT_NE(body.find(R"("msgp": "POWER_DENIED: Port GE7 power cut, over the power budget"})"), std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("POWER_ON"), std::string::npos) << body;
 }
 
 } // namespace
