@@ -446,3 +446,51 @@ int32_t sim_poe_device_cmd(char **args)
     char *link[] = {name.data(), up, speed, full, nullptr};
     return sim_port_link_cmd(link);
 }
+
+// The profile list of a PoE port in the running configuration:
+// "poe.port.P.scheduleList" = the profile numbers in it, "1,5" (absent: none).
+namespace {
+
+std::string schedule_list_key(uint32_t port) { return poe_conf_key(port, "scheduleList"); }
+
+} // namespace
+
+int32_t cfg_poe_port_schedule_list_no_get(uint32_t port, uint32_t *list)
+{
+    if (int32_t rc = sim_enter(__func__, list))
+        return rc;
+    if (!sim::port_has_poe(port))
+        return SYS_ERR_OUT_OF_RANGE;
+    std::string text;
+    const int32_t rc = store_lookup(STORE_CONFIG, schedule_list_key(port), text);
+    if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
+        return rc;
+    uint32_t parsed[POE_SCHEDULE_PROFILES] = {};
+    // An unreadable value is the factory's: no profile.
+    if (!sim::parse_ranges(text, 1, POE_SCHEDULE_PROFILES, [&](uint32_t first, uint32_t last) {
+            for (uint32_t k = first; k <= last; ++k)
+                parsed[k - 1] = 1;
+        }))
+        std::fill(std::begin(parsed), std::end(parsed), 0u);
+    for (uint32_t k = 0; k < POE_SCHEDULE_PROFILES; ++k)
+        list[k] = parsed[k];
+    return SYS_ERR_OK;
+}
+
+int32_t cfg_poe_port_schedule_list_no_set(uint32_t port, const uint32_t *list)
+{
+    if (int32_t rc = sim_enter(__func__, list))
+        return rc;
+    if (!sim::port_has_poe(port))
+        return SYS_ERR_OUT_OF_RANGE;
+    std::string text;
+    for (uint32_t k = 0; k < POE_SCHEDULE_PROFILES; ++k) {
+        if (list[k] > 1)
+            return SYS_ERR_INPUT;
+        if (list[k])
+            text += (text.empty() ? "" : ",") + std::to_string(k + 1);
+    }
+    if (text.empty())
+        return store_del(STORE_CONFIG, schedule_list_key(port));
+    return store_put(STORE_CONFIG, schedule_list_key(port), text);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/form.h"
 #include "frontend/process.h"
 #include "platform/sal.h"
 
@@ -67,4 +68,40 @@ void restart_job_daemon()
 {
     run_program({"/usr/bin/killall", "jobsd"});
     spawn_detached({"/usr/sbin/jobsd"});
+}
+
+bool parse_schedule_choice(std::string_view text, schedule_choice &out)
+{
+    out = schedule_choice{};
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view piece = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (piece.empty())
+            continue;
+        const std::string number(piece);
+        uint32_t n = 0;
+        if (out.numbers == 0) {
+            if (!whole_number(number.c_str(), 0, kScheduleNumberMax, n))
+                return false;
+            out.schedule = n;
+        } else {
+            if (!whole_number(number.c_str(), 1, kScheduleProfiles, n))
+                return false;
+            out.list[n - 1] = 1;
+        }
+        ++out.numbers;
+    }
+    return out.numbers > 0;
+}
+
+std::string schedule_text(uint32_t schedule, const uint32_t *list)
+{
+    std::string text;
+    if (schedule > 0)
+        text = std::to_string(schedule) + ",";
+    for (uint32_t k = 1; k <= kScheduleProfiles; ++k)
+        if (list[k - 1])
+            text += std::to_string(k) + ",";
+    return text.empty() ? "None" : text;
 }

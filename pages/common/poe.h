@@ -4,8 +4,11 @@
 // daemon that carries out the port schedules.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // PoE data exist for logical ports 0 to 23.
@@ -38,3 +41,19 @@ std::vector<uint32_t> poe_report(const char *report, size_t count);
 // "killall jobsd", then "jobsd" started in the background: the job daemon
 // reads the changed schedules and port settings again.
 void restart_job_daemon();
+
+// A port's schedule as the scheduling page shows and takes it: "S," for a
+// schedule number S above 0, then "K," for each profile K (1 to 15) in the
+// port's list; "None" when both are empty.
+inline constexpr uint32_t kScheduleProfiles = 15, kScheduleNumberMax = 15;
+struct schedule_choice {
+    uint32_t schedule = 0;                            // 0 to 15
+    size_t numbers = 0;                               // how many numbers the text holds
+    std::array<uint32_t, kScheduleProfiles> list{};   // entry K-1 is 1 for profile K
+};
+// Reads "S,K,K,…" (each number followed by ",", the last "," optional; empty
+// pieces between are skipped): false when a piece is not a whole number, S
+// is above 15, a K is not 1 to 15, or the text holds no number.
+bool parse_schedule_choice(std::string_view text, schedule_choice &out);
+// The text the page shows.
+std::string schedule_text(uint32_t schedule, const uint32_t *list);

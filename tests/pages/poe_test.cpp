@@ -443,4 +443,216 @@ TEST_F(PoeTest, ControllerAlertsReachTheView)
     EXPECT_EQ(body.find("POWER_ON"), std::string::npos) << body;
 }
 
+// ---- poe_schedule_profile ---------------------------------------------------
+
+std::string profile_row(int index, const std::string &rest = "")
+{
+    return R"({"index": )" + std::to_string(index) +
+           (rest.empty() ? R"(, "enable": "Disable", "description": "", "start_date": "", "start_time": "", )"
+                           R"("duration_time": "", "schedule_action": "Power Off", "how_often": ""})"
+                         : rest);
+}
+std::string profiles_with(int index, const std::string &rest)
+{
+    std::string rows = R"([{"status": [)";
+    for (int i = 1; i <= 15; ++i)
+        rows += (i > 1 ? ", " : "") + profile_row(i, i == index ? rest : "");
+    return rows + "]}]";
+}
+
+TEST_F(PoeTest, ProfilesSetAndReadBack)
+{
+    EXPECT_EQ(send("poe_schedule_profile", "get").body, envelope(profiles_with(0, ""), 0));
+    const struct {
+        const char *how_often;
+        std::string parameter, stored, shown;
+    } cases[] = {
+        {"0", "", "0||", "Once"},
+        {"1", "weekdays", "1|1,3,5|", "Weekdays:1,3,5"},
+        {"2", "monthly_date", "2|1,3,5|", "Monthly,date:1,3,5"},
+        {"3", "cycle_duration", "3|1,3,5|", "Cycle duration:1,3,5"},
+        {"4", "weekdays", "4||", ""},
+        {"", "", "||", ""},
+    };
+    for (const auto &c : cases) {
+        clear_tools();
+        form_fields form = {{"index", "15"},          {"enable", "1"},           {"description", "night \"off\""},
+                            {"start_date", "2026-01-01"}, {"start_time", "22:00"}, {"duration_time", "480"},
+                            {"schedule_action", "0"}, {"how_often", c.how_often}};
+        // Only the kind's own parameter counts.
+        for (const char *p : {"weekdays", "monthly_date", "cycle_duration"})
+            form.push_back({p, p == c.parameter ? "1,3,5" : "9"});
+        EXPECT_EQ(send("poe_schedule_profile", "set", form).body, OK) << c.how_often;
+        EXPECT_EQ(config("poe.schedule.14.howOften"), c.stored) << c.how_often;
+        EXPECT_EQ(config("poe.schedule.14.time"), "2026-01-01|22:00|480|");
+        EXPECT_EQ(send("poe_schedule_profile", "get").body,
+                  envelope(profiles_with(15, R"(, "enable": "Enable", "description": "night \"off\"", )"
+                                         R"("start_date": "2026-01-01", "start_time": "22:00", )"
+                                         R"("duration_time": "480", "schedule_action": "Power Off", "how_often": ")" +
+                                             c.shown + R"("})"),
+                           0))
+            << c.how_often;
+        EXPECT_EQ(poe_tools(true), RESTART);
+    }
+    EXPECT_EQ(save_count(), 6);
+    // Missing values: no description, the flags kept, empty texts.
+    EXPECT_EQ(send("poe_schedule_profile", "set", {{"index", "1"}, {"schedule_action", "1"}}).body, OK);
+    EXPECT_EQ(send("poe_schedule_profile", "set", {{"index", "1"}}).body, OK);
+    EXPECT_EQ(config("poe.schedule.0.action"), "1");
+    EXPECT_EQ(config("poe.schedule.0.time"), "|||");
+    EXPECT_EQ(config("poe.schedule.0.description"), "");
+}
+
+// A stored text with fewer fields reads as empty fields; unknown codes leave
+// their keys out.
+TEST_F(PoeTest, ProfileGetReadsWithBounds)
+{
+    sim("set", {"poe.schedule.0.time", "2026-01-01"});
+    sim("set", {"poe.schedule.0.howOften", "2"});
+    sim("set", {"poe.schedule.1.time", "a|b"});
+    sim("set", {"poe.schedule.1.howOften", "1|"});
+    sim("set", {"poe.schedule.2.howOften", "12|x|"});
+    sim("set", {"poe.schedule.2.enable", "7"});
+    sim("set", {"poe.schedule.2.action", "7"});
+    const std::string body = send("poe_schedule_profile", "get").body;
+    EXPECT_NE(body.find(profile_row(1, R"(, "enable": "Disable", "description": "", "start_date": "2026-01-01", )"
+                                       R"("start_time": "", "duration_time": "", "schedule_action": "Power Off", )"
+                                       R"("how_often": "Monthly,date:"})")),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find(profile_row(2, R"(, "enable": "Disable", "description": "", "start_date": "a", )"
+                                       R"("start_time": "b", "duration_time": "", "schedule_action": "Power Off", )"
+                                       R"("how_often": "Weekdays:"})")),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find(profile_row(3, R"(, "description": "", "start_date": "", "start_time": "", )"
+                                       R"("duration_time": "", "how_often": ""})")),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(send("poe_schedule_profile", "get", {}, {.fail = "cfg_schedule_how_often_get:3:1"}).body,
+              with_message("error|cfg_schedule_how_often_get|General failure", 1));
+}
+
+// Fields holding "|" or a control character, texts over their 64 bytes and
+// profile numbers outside 1 to 15 are refused before any change.
+TEST_F(PoeTest, ProfileSetRefusals)
+{
+    const std::string long_date(41, '1'), long_time(20, '2'); // with three "|": 64 bytes
+    const struct {
+        form_fields form;
+        std::string reply;
+    } cases[] = {
+        {{{"index", "0"}}, empty_envelope(-2)},
+        {{{"index", "16"}}, empty_envelope(-2)},
+        {{{"index", "x"}}, empty_envelope(-2)},
+        {{}, empty_envelope(-2)},
+        {{{"index", "1"}, {"start_date", "1|2"}}, empty_envelope(-2)},
+        {{{"index", "1"}, {"description", "a\nb"}}, empty_envelope(-2)},
+        {{{"index", "1"}, {"weekdays", "1\t2"}, {"how_often", "1"}}, empty_envelope(-2)},
+        {{{"index", "1"}, {"cycle_duration", "|"}}, empty_envelope(-2)},
+        {{{"index", "1"}, {"description", std::string(64, 'd')}}, empty_envelope(-2)},
+        {{{"index", "1"}, {"start_date", long_date}, {"start_time", long_time}}, empty_envelope(-2)},
+        {{{"index", "1"}, {"how_often", "3"}, {"cycle_duration", std::string(61, '9')}}, empty_envelope(-2)},
+        {{{"index", "1"}, {"enable", "2"}}, with_message("error|cfg_schedule_enable_set|Invalid input", 3)},
+        {{{"index", "1"}, {"schedule_action", "on"}}, with_message("error|cfg_schedule_action_set|Invalid input", 3)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(send("poe_schedule_profile", "set", c.form).body, c.reply)
+            << (c.form.empty() ? "none" : c.form.back().first);
+    EXPECT_EQ(dump().find("poe.schedule"), std::string::npos);
+    EXPECT_EQ(saves(), "0\n");
+    EXPECT_EQ(poe_tools(), "");
+    // The longest texts that fit are taken.
+    EXPECT_EQ(send("poe_schedule_profile", "set",
+                   {{"index", "1"}, {"description", std::string(63, 'd')}, {"how_often", "3"},
+                    {"cycle_duration", std::string(60, '9')}})
+                  .body,
+              OK);
+    EXPECT_EQ(send("poe_schedule_profile", "set", {{"index", "2"}, {"enable", "1"}},
+                   {.fail = "cfg_schedule_time_set:1:1"})
+                  .body,
+              with_message("error|cfg_schedule_time_set|General failure", 1));
+    EXPECT_EQ(saves(), "1\n");
+}
+
+// ---- poe_port_scheduling ----------------------------------------------------
+
+std::string scheduling(const std::vector<std::pair<int, std::string>> &ports)
+{
+    std::string rows = R"([{"scheduling": [)";
+    for (int p = 0; p < 24; ++p) {
+        std::string text = "None";
+        for (const auto &[port, t] : ports)
+            if (port == p)
+                text = t;
+        rows += std::string(p ? ", " : "") + R"({"port": "GE)" + std::to_string(p + 1) + R"(", "schedule": ")" +
+                text + R"("})";
+    }
+    return rows + "]}]";
+}
+
+TEST_F(PoeTest, PortSchedulingSetAndReadBack)
+{
+    auto set = [&](const std::string &ports, const std::string &index2) {
+        return send("poe_port_scheduling", "set", {{"ports", ports}, {"index2", index2}}).body;
+    };
+    EXPECT_EQ(send("poe_port_scheduling", "get").body, envelope(scheduling({}), 0));
+    // Pieces that are no PoE port are skipped.
+    EXPECT_EQ(set("2,5,24,x,99", "3,1,5,"), OK);
+    EXPECT_EQ(poe_tools(true), RESTART);
+    EXPECT_EQ(send("poe_port_scheduling", "get").body, envelope(scheduling({{2, "3,1,5,"}, {5, "3,1,5,"}}), 0));
+    // One number: the schedule alone, up to 15 (the list stays).
+    EXPECT_EQ(set("5", "12,"), OK);
+    EXPECT_EQ(set("6", "15"), OK);
+    // A list without a schedule number changes nothing.
+    EXPECT_EQ(set("7", "0,4,"), OK);
+    EXPECT_EQ(send("poe_port_scheduling", "get").body,
+              envelope(scheduling({{2, "3,1,5,"}, {5, "12,1,5,"}, {6, "15,"}}), 0));
+    EXPECT_EQ(config("poe.port.5.scheduleList"), "1,5");
+    EXPECT_EQ(save_count(), 4);
+}
+
+// "0," removes the schedule of the selected ports and gives them their
+// configured power back.
+TEST_F(PoeTest, ScheduleRemovalRestoresPower)
+{
+    EXPECT_EQ(send("poe_port_scheduling", "set", {{"ports", "2,3"}, {"index2", "3,1,5,"}}).body, OK);
+    sim("set", {"poe.port.3.powerLimit", "20"});
+    // The schedule switched GE3 and GE4 off.
+    sim("poe-tool", {"3", "2", "0", "3"});
+    sim("poe-tool", {"3", "3", "0", "3"});
+    EXPECT_TRUE(unit.read_file("/var/log/poelog.json").starts_with(R"({"consume": 24, "port": [2, 2, 0, 0, 2,)"));
+    clear_tools();
+    EXPECT_EQ(send("poe_port_scheduling", "set", {{"ports", "2,3"}, {"index2", "0,"}}).body, OK);
+    EXPECT_EQ(poe_tools(true), quelpoe({3, 2, 1, 3, 30}) + quelpoe({3, 3, 1, 3, 20}) + RESTART);
+    EXPECT_TRUE(unit.read_file("/var/log/poelog.json").starts_with(R"({"consume": 32, "port": [2, 2, 2, 2, 2,)"));
+    EXPECT_EQ(send("poe_port_scheduling", "get").body, envelope(scheduling({}), 0));
+    EXPECT_EQ(config("poe.port.2.scheduleNo"), "0");
+    EXPECT_EQ(config("poe.port.2.scheduleList"), "<absent>");
+}
+
+TEST_F(PoeTest, PortSchedulingRefusals)
+{
+    for (const char *index2 : {"", ",", "16,", "3,0,", "3,16,", "x,", "3,1x,", "-1,", " 3,"})
+        EXPECT_EQ(send("poe_port_scheduling", "set", {{"ports", "1"}, {"index2", index2}}).body, empty_envelope(-2))
+            << index2;
+    EXPECT_EQ(send("poe_port_scheduling", "set", {{"ports", "1"}}).body, empty_envelope(-2));
+    EXPECT_EQ(saves(), "0\n");
+    EXPECT_EQ(poe_tools(), "");
+    EXPECT_EQ(send("poe_port_scheduling", "set", {{"ports", "1,2"}, {"index2", "3,2,"}},
+                   {.fail = "cfg_poe_port_schedule_list_no_set:2:1"})
+                  .body,
+              with_message("error|cfg_poe_port_schedule_list_no_set|General failure", 1));
+    EXPECT_EQ(send("poe_port_scheduling", "set", {{"ports", "1"}, {"index2", "0,"}},
+                   {.fail = "cfg_poe_port_power_limit_get:1:1"})
+                  .body,
+              with_message("error|cfg_poe_port_power_limit_get|General failure", 1));
+    EXPECT_EQ(send("poe_port_scheduling", "get", {}, {.fail = "cfg_poe_port_schedule_list_no_get:4:1"}).body,
+              with_message("error|cfg_poe_port_schedule_list_no_get|General failure", 1));
+    EXPECT_EQ(saves(), "0\n");
+    EXPECT_EQ(poe_tools(), "");
+    EXPECT_EQ(send("poe_port_scheduling", "set", {{"ports", "1"}, {"index2", "0,"}}, {.cookie = user_session()}).body,
+              with_message("Permission denied", -1));
+}
+
 } // namespace
