@@ -3,8 +3,12 @@
 // JSON status files the two processes write:
 //
 //   POE_STATUS_FILE      {"consume": watts, "port": [state of each PoE port:
-//                        0 off, 1 searching, 2 delivering, or the
+//                        0 off, 1 searching, 2 delivering, 3 cut over the
+//                        power budget, 4 cut over its power limit, or the
 //                        controller's own code], "portpow": [watts of each]}
+//
+// The live controller is driven and read through its tool, "quelpoe" (the
+// pages' pages/common/poe.h); its power events go to the system event log.
 //   MONITOR_STATUS_FILE  {"temperature": {"board": degrees},
 //                        "fan": {"fan1": state, "fan2": state}}
 #pragma once
