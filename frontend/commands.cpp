@@ -19,6 +19,9 @@
 #include "pages/switching/vlan.h"
 #include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"
+#include "pages/qos_poe/poe_general.h"
+#include "pages/qos_poe/poe_log.h"
+#include "pages/qos_poe/poe_schedule.h"
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
 #include "pages/status/dashboard.h"
@@ -80,6 +83,12 @@ constexpr command_row items[] = {
     {"qos_genreal_cos_mapping", qos_genreal_cos_mapping, jsonHeader},
     {"qos_genreal_dscp_mapping", qos_genreal_dscp_mapping, jsonHeader},
     {"qos_genreal_ipp_mapping", qos_genreal_ipp_mapping, jsonHeader},
+    {"poe_general_setup", poe_general_setup, jsonHeader},
+    {"poe_status", poe_status, jsonHeader},
+    {"poe_schedule_profile", poe_schedule_profile, jsonHeader},
+    {"poe_port_scheduling", poe_port_scheduling, jsonHeader},
+    {"poe_log", poe_log, jsonHeader},
+    {"poe_alert", poe_alert, jsonHeader},
     {"dashboard_portstatus", dashboard_portstatus, jsonHeader},
     {"dashboard_portsetting", dashboard_portsetting, jsonHeader},
     {"system_profile", system_profile, jsonHeader},

@@ -1,5 +1,6 @@
 #include "frontend/form.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,23 +82,48 @@ int form_port(json_t *msgs, const char *name, uint32_t &port)
     return 0;
 }
 
-bool form_number(const char *name, uint32_t lo, uint32_t hi, uint32_t &out)
+bool whole_number(const char *text, uint32_t lo, uint32_t hi, uint32_t &out)
 {
-    const char *v = form_value(name);
-    size_t len = v ? std::strlen(v) : 0;
-    if (len == 0 || len > 10 || std::strspn(v, "0123456789") != len)
+    const size_t len = text ? std::strlen(text) : 0;
+    if (len == 0 || len > 10 || std::strspn(text, "0123456789") != len)
         return false;
-    unsigned long long n = std::strtoull(v, nullptr, 10);
+    const unsigned long long n = std::strtoull(text, nullptr, 10);
     if (n < lo || n > hi)
         return false;
-    out = (uint32_t)n;
+    out = uint32_t(n);
     return true;
+}
+
+bool form_number(const char *name, uint32_t lo, uint32_t hi, uint32_t &out)
+{
+    return whole_number(form_value(name), lo, hi, out);
+}
+
+form_number_kind form_whole(const char *name, uint32_t lo, uint32_t hi, uint32_t &out)
+{
+    const char *v = form_value(name);
+    if (!v)
+        return FORM_NUMBER_MISSING;
+    return whole_number(v, lo, hi, out) ? FORM_NUMBER_OK : FORM_NUMBER_BAD;
 }
 
 bool form_port_number(const char *name, uint32_t &port)
 {
     const uint32_t count = sys_logic_port_num_ret();
     return count > 0 && form_number(name, 0, count - 1, port);
+}
+
+std::vector<uint32_t> form_port_numbers(const char *name, uint32_t below)
+{
+    std::vector<uint32_t> ports;
+    std::vector<bool> seen(below);
+    for (uint32_t port : form_port_numbers(name))
+        if (port < below && !seen[port]) {
+            seen[port] = true;
+            ports.push_back(port);
+        }
+    std::sort(ports.begin(), ports.end());
+    return ports;
 }
 
 std::vector<uint32_t> form_port_numbers(const char *name)

@@ -38,14 +38,21 @@ int form_port(json_t *msgs, const char *name, uint32_t &port);
 // A whole number in decimal (only digits, at most ten) within [lo, hi]: true
 // when the value is present and so (`out` is set only then). Absent, signed,
 // blank, hexadecimal or out of range: false, so a large number never wraps
-// into a small one.
+// into a small one. `whole_number` is the same for a text; `form_whole` also
+// tells a missing value from a bad one.
+bool whole_number(const char *text, uint32_t lo, uint32_t hi, uint32_t &out);
 bool form_number(const char *name, uint32_t lo, uint32_t hi, uint32_t &out);
+enum form_number_kind { FORM_NUMBER_OK, FORM_NUMBER_MISSING, FORM_NUMBER_BAD };
+form_number_kind form_whole(const char *name, uint32_t lo, uint32_t hi, uint32_t &out);
 // One logical port number in decimal: true when the value is present, only
 // digits and below the logical port count (`port` is set only then).
 bool form_port_number(const char *name, uint32_t &port);
 // Logical port numbers separated by ","; a piece that is not a number, or is
 // at or above the logical port count, is skipped.
 std::vector<uint32_t> form_port_numbers(const char *name);
+// The same bounded by `below` (the PoE ports, 0 to 23): a piece at or above
+// it is skipped. Each port once, in ascending order.
+std::vector<uint32_t> form_port_numbers(const char *name, uint32_t below);
 
 // A VLAN list (sys_util_str2Vlanmask) into `mask` (cleared first). Absent:
 // the empty set and 0; otherwise the conversion's result code.

@@ -91,10 +91,21 @@ int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags)
     return 0;
 }
 
-int get_set_frame(page_op_fn get, page_op_fn set, level_fn level)
+namespace {
+
+int do_nothing(json_t *, json_t *) { return STATUS_OK; }
+
+} // namespace
+
+int get_set_frame(page_op_fn get, page_op_fn set, level_fn level, unsigned flags, page_op_fn mode_get)
 {
-    const page_op ops[] = {{"get", get, LEVEL_USER}, {"set", set, LEVEL_ADMIN}};
-    return page_frame(ops, level, PAGE_PREFIX | PAGE_LEVEL_STATUS);
+    page_op ops[4] = {{"get", get, LEVEL_USER}, {"set", set, LEVEL_ADMIN}};
+    size_t n = 2;
+    if (flags & PAGE_FORCEPOWER)
+        ops[n++] = {"forcepower", do_nothing, LEVEL_ADMIN};
+    if ((flags & PAGE_MODE_GET) && mode_get)
+        ops[n++] = {"mode_get", mode_get, LEVEL_USER};
+    return page_frame(std::span<const page_op>(ops, n), level, PAGE_PREFIX | PAGE_LEVEL_STATUS);
 }
 
 int page_reply(page_op_fn fn)

@@ -24,6 +24,12 @@ enum page_flags : unsigned {
     // The caller's level is read first; with no session (level 0 or lower), a
     // missing operation or no matching row the status is the level itself.
     PAGE_LEVEL_STATUS = 1u << 1,
+    // get_set_frame: "forcepower" (the first ten letters, level 7) is known
+    // too; it does nothing and answers 0.
+    PAGE_FORCEPOWER = 1u << 2,
+    // get_set_frame: "mode_get" (the first eight letters, level 1) runs the
+    // operation given for it.
+    PAGE_MODE_GET = 1u << 3,
 };
 
 // The caller's privilege level.
@@ -36,7 +42,10 @@ int page_frame(std::span<const page_op> ops, level_fn level, unsigned flags = PA
 // "get" (level 1) and "set" (level 7): "settings" is a set. With no session,
 // no operation or neither word the status is the caller's level and nothing
 // runs. Returns 0.
-int get_set_frame(page_op_fn get, page_op_fn set, level_fn level);
+// PAGE_FORCEPOWER and PAGE_MODE_GET (with its operation `mode_get`) add the
+// PoE pages' own operations after the two.
+int get_set_frame(page_op_fn get, page_op_fn set, level_fn level, unsigned flags = 0,
+                  page_op_fn mode_get = nullptr);
 
 // For the commands that check the level themselves and do one thing: runs
 // the operation function and prints its envelope as the frame does. Returns 0.

@@ -41,6 +41,10 @@ const char *sys_errStr_ret(int32_t code);
 int32_t sys_log(int32_t severity, int32_t category, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Non-zero when the event-log category named `category` (a row of
+// text_category) has its bit in `mask`.
+int32_t sal_log_catStrMaskChk_ret(const char *category, uint32_t mask);
+
 // Command library: running configuration to startup configuration.
 int32_t cmd_conf_startupConfig_save(void);
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -59,4 +60,15 @@ int32_t sys_log(int32_t severity, int32_t category, const char *fmt, ...)
     ssize_t w = write(fd, line.data(), line.size());
     close(fd);
     return w == ssize_t(line.size()) ? SYS_ERR_OK : SYS_ERR_FILE;
+}
+
+int32_t sal_log_catStrMaskChk_ret(const char *category, uint32_t mask)
+{
+    if (!category)
+        return 0;
+    const uint32_t rows = sim_text_rows(text_category);
+    for (uint32_t row = 0; row < rows && row < 32; ++row)
+        if (strcmp(text_category[row], category) == 0)
+            return (mask >> row) & 1u;
+    return 0;
 }

@@ -125,6 +125,22 @@ void sim_hw_changed(uint32_t files);
 // In `w`: the PoE controller forgets the port settings it was given and
 // follows the running configuration again (a restart of the unit).
 void sim_poe_controller_reset(StoreWrite &w);
+// The PoE controller tool (the unit's "quelpoe"), ARGS as given to it:
+//   0                        prints "BUDGET;CONSUMING;REMAINING;VERSION"
+//   1                        prints "STATE;CLASS;POWER" of ports 0 to 23, ";"
+//                            between all 72 numbers
+//   2 MODE                   the controller's mode (0 off, 1 auto, 2 manual)
+//   3 PORT ENABLE PRIORITY [LIMIT]
+//                            a port's settings (port 0-23, enable 0-1,
+//                            priority 1-3, limit 0 to the budget)
+// Whole decimal numbers only; anything else is SYS_ERR_INPUT. `out` gets what
+// the tool prints.
+int32_t sim_poe_tool(int argc, char **argv, std::string &out);
+// `switchsim poe-device`: ARGS "PORT WATTS [CLASS]" or "PORT none".
+int32_t sim_poe_device_cmd(char **args);
+// The system event log the controller's power events go to, one line
+// "LEVEL;TIME;TOKEN: TEXT" each.
+inline constexpr char SIM_RAM_LOG[] = "/var/log/ram.log";
 
 // ---- Accounts -------------------------------------------------------------
 //

@@ -62,6 +62,12 @@ constexpr char kUsage[] =
     "  isg-list DIR              print the IP source guard bindings as INDEX IP VID PORT KIND lines\n"
     "                            (PORT a logical port number)\n"
     "  hw-refresh DIR            write the PoE controller's and the hardware monitor's status files\n"
+    "  poe-tool DIR ARGS...      run the PoE controller tool (the unit's quelpoe): 0, 1, 2 MODE,\n"
+    "                            3 PORT ENABLE PRIORITY [LIMIT]\n"
+    "  poe-device DIR PORT WATTS [CLASS] | poe-device DIR PORT none\n"
+    "                            the powered device on PoE port PORT (GE1-GE24) draws WATTS (0-1000) while\n"
+    "                            powered, detected as CLASS (0-8; absent: by its draw); its link comes up\n"
+    "                            (none: the link goes down and the device's values are forgotten)\n"
     "  vlans DIR FIRST LAST      create the static VLANs FIRST to LAST (1-4094) that do not exist, named VLAN0010 ...\n"
     "  vlan-dynamic DIR VID PORTS\n"
     "                            register VID as a dynamic VLAN with member ports PORTS (like GE1-GE4, \"\" for none);\n"
@@ -283,6 +289,18 @@ int cmd_isg_list(char **)
 }
 
 int cmd_hw_refresh(char **) { return report(sim_hw_refresh(), "hw-refresh"); }
+int cmd_poe_tool(char **a)
+{
+    int argc = 0;
+    while (a[argc])
+        argc++;
+    std::string out;
+    if (int32_t rc = sim_poe_tool(argc, a, out))
+        return report(rc, "poe-tool");
+    fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+int cmd_poe_device(char **a) { return report_call(sim_poe_device_cmd(a), "poe-device"); }
 
 int cmd_vlans(char **a)
 {
@@ -312,6 +330,7 @@ constexpr Command kCommands[] = {
     {"user", 3, cmd_user, 1},        {"user-del", 1, cmd_user_del},   {"login-methods", 2, cmd_login_methods},
     {"radius", 1, cmd_radius},       {"tacplus", 1, cmd_tacplus},
     {"lag", 2, cmd_lag, 1},          {"hw-refresh", 0, cmd_hw_refresh},
+    {"poe-tool", 1, cmd_poe_tool, 4}, {"poe-device", 2, cmd_poe_device, 1},
     {"isg-bind", 4, cmd_isg_bind},   {"isg-list", 0, cmd_isg_list},
     {"link", 2, cmd_link, 2},        {"module", 2, cmd_module},       {"errdisable", 2, cmd_errdisable},
     {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},

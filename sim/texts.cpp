@@ -59,8 +59,13 @@ const char text_log_target[][SYS_TEXT_ROW] = {"Console", "RAM", "Flash", "Remote
 // Indexed by syslog severity 0 to 7.
 const char text_severity[][SYS_TEXT_ROW] = {"emerg", "alert", "crit", "err", "warning", "notice", "info", "debug", ""};
 
-const char text_category[][SYS_TEXT_ROW] = {"System", "Port", "VLAN", "LAG",  "PoE",  "STP", "Auth",
-                                            "Config", "Time", "Mail", "SNMP", "DHCP", ""};
+// The 29 message categories of the event log, bit n of a category mask for
+// row n. "PSE" (the PoE controller's power events) and "PD" (its powered
+// devices) are the PoE alert categories, mask 0x14000.
+const char text_category[][SYS_TEXT_ROW] = {
+    "System", "Port", "VLAN",  "LAG",  "PoE",     "STP",  "Auth", "Config",  "Time",     "Mail",
+    "SNMP",   "DHCP", "ACL",   "IGMP", "PSE",     "LLDP", "PD",   "Loop",    "Storm",    "DoS",
+    "PortSec", "LACP", "MAC",  "L3",   "Fan",     "Web",  "CLI",  "Firmware", "Surveil", ""};
 
 const char text_trunk_algo[][SYS_TEXT_ROW] = {"src-dst-mac", "src-dst-ip", "src-dst-mac-ip", ""};
 

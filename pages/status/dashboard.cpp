@@ -3,7 +3,6 @@
 // identification texts ("system_profile").
 #include "pages/status/dashboard.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -18,10 +17,10 @@
 #include "frontend/frame.h"
 #include "frontend/json.h"
 #include "frontend/messages.h"
-#include "frontend/process.h"
 #include "frontend/request.h"
 #include "frontend/status.h"
 #include "pages/common/json_fields.h"
+#include "pages/common/poe.h"
 #include "pages/common/port_form.h"
 #include "pages/common/ports.h"
 #include "platform/platform.h"
@@ -32,17 +31,9 @@ namespace {
 
 // ---- Fixed messages and field rules ----------------------------------------
 
-constexpr uint32_t kPoePorts = 24; // PoE data exist for logical ports 0 to 23
 constexpr char kPoeFile[] = "/var/log/poelog.json";
 constexpr char kMonitorFile[] = "/tmp/monitor_status.json";
-constexpr char kJobsdPidFile[] = "/var/run/jobsd.pid";
 constexpr size_t kFieldLen = 32; // every formatted port value
-
-constexpr const char *kPoeModeText[] = {"Disable", "Auto", "Manual"};
-constexpr const char *kPoeEnableText[] = {"Disable", "Enable"};
-constexpr const char *kPoePriorityText[] = {"", "Critical", "High", "Low"};
-constexpr uint32_t kPoePriorityMin = 1, kPoePriorityMax = 3;
-constexpr uint32_t kPoeModeAuto = 1, kPoeModeManual = 2;
 
 // "duplex": 0 sets the auto flag, 2 the full flag.
 constexpr uint32_t kDuplexFormAuto = 0, kDuplexFormFull = 2, kDuplexFormNone = 1;
@@ -67,30 +58,6 @@ bool board_has_10g_media(uint32_t port)
 {
     sys_board_port_conf_t conf = {};
     return board_port_conf_read(port, conf) == SYS_ERR_OK && conf.media10g == 1;
-}
-
-// The job daemon picks up changed port power settings when it starts again.
-// It is stopped through its pid file, and only when that process really is
-// the daemon: the process table is the running system's own.
-void restart_job_daemon()
-{
-    std::string text;
-    if (read_whole_file(unit_path(kJobsdPidFile), text)) {
-        long pid = std::strtol(text.c_str(), nullptr, 10);
-        std::string cmdline;
-        if (pid > 1 && read_whole_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline)) {
-            bool daemon = false;
-            for (size_t at = 0; at < cmdline.size(); at = cmdline.find('\0', at) + 1) {
-                std::string arg = cmdline.substr(at, cmdline.find('\0', at) - at);
-                daemon = daemon || arg == "jobsd" || (arg.size() > 6 && arg.ends_with("/jobsd"));
-                if (cmdline.find('\0', at) == std::string::npos)
-                    break;
-            }
-            if (daemon)
-                kill(pid_t(pid), SIGTERM);
-        }
-    }
-    spawn_detached({"/usr/sbin/jobsd"});
 }
 
 // ---- Operation functions ---------------------------------------------------
@@ -373,7 +340,7 @@ void apply_poe(uint32_t port, const poe_form &f)
         cfg_poe_port_priority_set(port, f.priority);
     if (f.has_limit)
         cfg_poe_port_power_limit_set(port, int32_t(f.limit));
-    if (mode != kPoeModeAuto && mode != kPoeModeManual)
+    if (mode != POE_MODE_AUTO && mode != POE_MODE_MANUAL)
         return;
     // A value not given is the configured one.
     uint32_t enable = 0, priority = 0;
@@ -381,12 +348,7 @@ void apply_poe(uint32_t port, const poe_form &f)
     cfg_poe_port_enable_get(port, &enable);
     cfg_poe_port_priority_get(port, &priority);
     cfg_poe_port_power_limit_get(port, &limit);
-    const std::string args[] = {std::to_string(port), std::to_string(enable), std::to_string(priority),
-                                std::to_string(limit)};
-    if (mode == kPoeModeAuto)
-        run_program({"/usr/sbin/quelpoe", "3", args[0].c_str(), args[1].c_str(), args[2].c_str()});
-    else
-        run_program({"/usr/sbin/quelpoe", "3", args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str()});
+    poe_port_command(mode, port, enable, priority, limit);
     restart_job_daemon();
 }
 

@@ -1,7 +1,8 @@
 // Fuzz target of the form readers (frontend/form.h) on a request parsed from
 // the input: the input is the query string of a GET request, and the readers
 // read the values named
-//   l  form_port_list      p  form_port        n  form_port_numbers
+//   l  form_port_list      p  form_port        n  form_port_numbers (and
+//                                                 bounded to the PoE ports)
 //   v  form_vlan_list      u  form_ul          t  form_text (8 and 33 bytes)
 //
 // A port list reads as the platform reads the whole value, or fails with one
@@ -16,6 +17,7 @@
 #include <jansson.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,14 @@ void port_numbers()
         check(p < sys_logic_port_num_ret(), "a port number that does not exist");
         check(v && std::strstr(v, std::to_string(p).c_str()), "a port number not in the value");
     }
+    // Bounded to the PoE ports: each once, ascending, all among the others.
+    const std::vector<uint32_t> bounded = form_port_numbers("n", 24);
+    for (size_t i = 0; i < bounded.size(); ++i) {
+        check(bounded[i] < 24 && (i == 0 || bounded[i - 1] < bounded[i]), "bounded port numbers out of order");
+        check(std::find(ports.begin(), ports.end(), bounded[i]) != ports.end(), "a bounded port number not read");
+    }
+    for (uint32_t p : ports)
+        check(p >= 24 || std::find(bounded.begin(), bounded.end(), p) != bounded.end(), "a PoE port number lost");
     uint32_t one = 0xdeadbeef;
     if (form_port_number("n", one))
         check(ports.size() == 1 && ports[0] == one, "one port number read otherwise");

@@ -109,6 +109,30 @@ TEST(FormTest, BoundedWholeNumbers)
     clear_request();
 }
 
+TEST(FormTest, WholeNumbersAndBoundedPortNumbers)
+{
+    set_request("a=0&b=15&c=16&d=1x&e=&f=-1&g=%2B1&h=4294967297&i=0015&p=3,1,24,99,x,-1,%202,4294967297,3,23");
+    const struct {
+        const char *name;
+        form_number_kind kind;
+        uint32_t value;
+    } cases[] = {
+        {"a", FORM_NUMBER_OK, 0},   {"b", FORM_NUMBER_OK, 15},  {"c", FORM_NUMBER_BAD, 77},
+        {"d", FORM_NUMBER_BAD, 77}, {"e", FORM_NUMBER_BAD, 77}, {"f", FORM_NUMBER_BAD, 77},
+        {"g", FORM_NUMBER_BAD, 77}, {"h", FORM_NUMBER_BAD, 77}, {"i", FORM_NUMBER_OK, 15},
+        {"none", FORM_NUMBER_MISSING, 77},
+    };
+    for (const auto &c : cases) {
+        uint32_t v = 77;
+        EXPECT_EQ(form_whole(c.name, 0, 15, v), c.kind) << c.name;
+        EXPECT_EQ(v, c.value) << c.name;
+    }
+    // Below 24, each once, in ascending order; the other pieces skipped.
+    EXPECT_EQ(form_port_numbers("p", 24), (std::vector<uint32_t>{1, 3, 23}));
+    EXPECT_EQ(form_port_numbers("none", 24), std::vector<uint32_t>{});
+    clear_request();
+}
+
 TEST(FormTest, VlanLists)
 {
     set_request("v=1-3,10&bad=0-5");

@@ -170,3 +170,58 @@ TEST(HeadersTest, ExactBytes)
 }
 
 } // namespace
+
+namespace {
+
+int op_mode(json_t *result, json_t *)
+{
+    ++calls;
+    json_object_set_new(result, "value", json_string("Auto"));
+    return 0;
+}
+
+constexpr char MODE_OK[] =
+    R"({"response": {"data": [{"value": "Auto"}], "status": 0, "startRows": 0, "endRows": 1, "totalRows": 1}})";
+std::string level_status(int level)
+{
+    return R"({"response": {"data": [{"empty_json": 1}], "status": )" + std::to_string(level) +
+           R"(, "startRows": 0, "endRows": 1, "totalRows": 1}})";
+}
+
+} // namespace
+
+// get_set_frame with the PoE pages' flags: "forcepower" (ten letters, level
+// 7, does nothing) and "mode_get" (eight letters, level 1) only where asked.
+TEST(GetSetFrameTest, ForcePowerAndModeGetAreFlags)
+{
+    const struct {
+        const char *query;
+        int level;
+        unsigned flags;
+        int calls;
+        std::string envelope;
+    } cases[] = {
+        {"operation=forcepower", 7, PAGE_FORCEPOWER, 0, EMPTY_OK},
+        {"operation=forcepowerX", 7, PAGE_FORCEPOWER | PAGE_MODE_GET, 0, EMPTY_OK},
+        {"operation=forcepower", 4, PAGE_FORCEPOWER, 0, DENIED},
+        {"operation=forcepowe", 7, PAGE_FORCEPOWER, 0, level_status(7)},
+        {"operation=forcepower", 7, 0, 0, level_status(7)},
+        {"operation=forcepower", 7, PAGE_MODE_GET, 0, level_status(7)},
+        {"operation=mode_get", 1, PAGE_MODE_GET, 1, MODE_OK},
+        {"operation=mode_getall", 1, PAGE_MODE_GET, 1, MODE_OK},
+        {"operation=mode_ge", 1, PAGE_MODE_GET, 0, level_status(1)},
+        {"operation=mode_get", 1, PAGE_FORCEPOWER, 0, level_status(1)},
+        {"operation=mode_get", -10, PAGE_MODE_GET, 0, level_status(-10)},
+        {"operation=get", 1, PAGE_FORCEPOWER | PAGE_MODE_GET, 1, GET_OK},
+    };
+    for (const auto &c : cases) {
+        set_request(c.query);
+        g_level = c.level;
+        calls = 0;
+        const unsigned flags = c.flags;
+        std::string out = capture_stdout([flags] { get_set_frame(op_get, op_set_fails, level, flags, op_mode); });
+        EXPECT_EQ(out, c.envelope) << c.query << " " << c.flags;
+        EXPECT_EQ(calls, c.calls) << c.query << " " << c.flags;
+        clear_request();
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "platform/sal.h"
 #include "platform/types.h"
+#include "sim/sim.h"
 #include "sim_test.h"
 
 namespace {
@@ -66,4 +67,22 @@ TEST_F(EventLog, ConcurrentProcessesNeverMixLines)
     for (const std::string &line : lines_of(log()))
         seen.insert(line);
     EXPECT_EQ(seen, expected);
+}
+
+TEST(EventLogCategories, MaskCheckByName)
+{
+    constexpr uint32_t kPoeAlerts = 0x14000;
+    const struct {
+        const char *category;
+        uint32_t mask;
+        int32_t in;
+    } cases[] = {
+        {"PSE", kPoeAlerts, 1},  {"PD", kPoeAlerts, 1},   {"PoE", kPoeAlerts, 0},  {"System", kPoeAlerts, 0},
+        {"pse", kPoeAlerts, 0},  {"PSE ", kPoeAlerts, 0}, {"", kPoeAlerts, 0},     {"Nothing", 0xffffffff, 0},
+        {"System", 1, 1},        {"Surveil", 1u << 28, 1}, {"PoE", 1u << 4, 1},    {"PSE", 0xffffbfff, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sal_log_catStrMaskChk_ret(c.category, c.mask), c.in) << c.category << " " << c.mask;
+    EXPECT_EQ(sal_log_catStrMaskChk_ret(nullptr, kPoeAlerts), 0);
+    EXPECT_EQ(sim_text_rows(text_category), 29u);
 }

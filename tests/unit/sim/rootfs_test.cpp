@@ -1,10 +1,14 @@
 // The stand-in firmware tools of sim/rootfs, run in fresh units as the CGI
 // program runs them: from an argument vector, with SWITCH_ROOT set.
 #include <jansson.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -231,4 +235,125 @@ TEST(RootfsTools, UtilitiesAreTheHostsOwnOnTheUnitsSearchPath)
                             {"SWITCH_ROOT=" + unit.root(), path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "two\none\n");
+}
+
+namespace {
+
+// A child process of the test that only waits to be ended: a host process the
+// unit's tools must never reach.
+pid_t host_process()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (;;)
+            pause();
+    }
+    return pid;
+}
+
+// True once `pid`, a child of the test, has ended (reaped).
+bool ended(pid_t pid, bool wait)
+{
+    int status = 0;
+    return waitpid(pid, &status, wait ? 0 : WNOHANG) == pid;
+}
+
+} // namespace
+
+// killall signals a stand-in daemon of its own unit by the unit's pid file,
+// and nothing else: not a host process named in a pid file, not another
+// unit's daemon, not a process of the same name elsewhere.
+TEST(RootfsTools, KillallReachesOnlyTheUnitsOwnDaemons)
+{
+    test_unit unit, other;
+    auto start_jobsd = [](const test_unit &u) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("SWITCH_ROOT", u.root().c_str(), 1);
+            const std::string tool = u.path("/usr/sbin/jobsd");
+            execl(tool.c_str(), tool.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        // It names itself in its pid file.
+        for (int i = 0; i < 1000 && u.read_file("/var/run/jobsd.pid") != std::to_string(pid) + "\n"; ++i)
+            usleep(5000);
+        return pid;
+    };
+    const pid_t mine = start_jobsd(unit), theirs = start_jobsd(other);
+    ASSERT_EQ(unit.read_file("/var/run/jobsd.pid"), std::to_string(mine) + "\n");
+    const pid_t host = host_process();
+    unit.write_file("/var/run/sleep.pid", std::to_string(host) + "\n");
+    unit.write_file("/var/run/other.pid", std::to_string(theirs) + "\n");
+
+    EXPECT_EQ(run_tool(unit, {"/usr/bin/killall", "sleep", "other", "../jobsd", ""}).status, 0);
+    EXPECT_EQ(run_tool(unit, {"/usr/bin/killall", "jobsd"}).status, 0);
+    EXPECT_TRUE(ended(mine, true));
+    EXPECT_FALSE(unit.exists("/var/run/jobsd.pid")) << "the daemon removes its own pid file";
+    EXPECT_FALSE(ended(theirs, false));
+    EXPECT_FALSE(ended(host, false));
+
+    // A pid file of this unit that names a host process: left alone.
+    unit.write_file("/var/run/jobsd.pid", std::to_string(host) + "\n");
+    EXPECT_EQ(run_tool(unit, {"/usr/bin/killall", "-9", "jobsd"}).status, 0);
+    EXPECT_FALSE(ended(host, false));
+    EXPECT_EQ(unit.read_file("/var/sim/tools.log"),
+              "/usr/sbin/jobsd\n/usr/bin/killall\tsleep\tother\t../jobsd\t\n/usr/bin/killall\tjobsd\n/usr/bin/killall\t-9\tjobsd\n");
+
+    for (pid_t pid : {theirs, host}) {
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(ended(pid, true));
+    }
+}
+
+// The PoE controller tool: its reports follow the hardware model, its
+// commands set the controller's live state, anything but whole numbers in
+// range is refused; every run is recorded.
+TEST(RootfsTools, PoeControllerTool)
+{
+    test_unit unit;
+    ASSERT_EQ(unit.switchsim("poe-device", {"GE3", "20", "3"}), 0);
+    std::string ports;
+    for (int p = 0; p < 24; ++p)
+        ports += std::string(p ? ";" : "") + (p == 2 ? "2;3;20" : p < 8 ? "2;1;4" : "1;0;0");
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "0"}).out, "370;48;322;263\n");
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "1"}).out, ports + "\n");
+
+    // Manual mode with a limit below the device's draw: cut, its alert logged.
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "2", "2"}).status, 0);
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "3", "2", "1", "1", "15"}).status, 0);
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "0"}).out, "370;28;342;263\n");
+    const std::string log = unit.read_file("/var/log/ram.log");
+    EXPECT_NE(log.find(";%PD-3-OVER_LIMIT: Port GE3 power cut, the device draws over the port's limit\n"),
+              std::string::npos)
+        << log;
+    std::string value;
+    ASSERT_EQ(unit.switchsim("state-get", {"sim.poe.2.priority"}, &value), 0);
+    EXPECT_EQ(value, "1\n");
+    // Mode 0: nothing is delivered.
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "2", "0"}).status, 0);
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "0"}).out, "370;0;370;263\n");
+    // A restart forgets what the controller was told.
+    ASSERT_EQ(unit.switchsim("restart"), 0);
+    EXPECT_EQ(run_tool(unit, {"/usr/sbin/quelpoe", "1"}).out, ports + "\n");
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"/usr/sbin/quelpoe"},
+        {"/usr/sbin/quelpoe", "4"},
+        {"/usr/sbin/quelpoe", "0", "1"},
+        {"/usr/sbin/quelpoe", "2", "3"},
+        {"/usr/sbin/quelpoe", "2", "1x"},
+        {"/usr/sbin/quelpoe", "3", "24", "1", "1"},
+        {"/usr/sbin/quelpoe", "3", "1", "2", "1"},
+        {"/usr/sbin/quelpoe", "3", "1", "1", "0"},
+        {"/usr/sbin/quelpoe", "3", "1", "1", "1", "371"},
+        {"/usr/sbin/quelpoe", "3", "1", "1", "1", "-1"},
+        {"/usr/sbin/quelpoe", "3", "1", "1"},
+        {"/usr/sbin/quelpoe", "3", kNasty, "1", "1"},
+        {"/usr/sbin/quelpoe", "3", "1", "1", "1", "5", "6"},
+    };
+    for (const auto &args : refused) {
+        std::remove(unit.path("/var/sim/tools.log").c_str());
+        EXPECT_EQ(run_tool(unit, args).status, 1) << joined(args);
+        EXPECT_EQ(unit.read_file("/var/sim/tools.log"), joined(args));
+    }
 }

@@ -2,9 +2,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/poe.h"
 #include "platform/qos.h"
 #include "platform/settings.h"
 #include "platform/types.h"
@@ -97,8 +100,8 @@ TEST_F(Settings, IndexesOutsideTheTableAreRefused)
         {"poe get 24", cfg_poe_port_enable_get(24, &u)},
         {"poe set 24", cfg_poe_port_enable_set(24, 0)},
         {"poe get max", cfg_poe_port_enable_get(UINT32_MAX, &u)},
-        {"schedule get 8", cfg_schedule_time_get(8, text)},
-        {"schedule set 8", cfg_schedule_time_set(8, "08:00")},
+        {"schedule get 15", cfg_schedule_time_get(15, text)},
+        {"schedule set 15", cfg_schedule_time_set(15, "08:00")},
         {"port get 36", cfg_port_description_get(36, descr)},
         {"port set 36", cfg_port_description_set(36, "x")},
         {"port set max", cfg_port_description_set(UINT32_MAX, "x")},
@@ -114,7 +117,7 @@ TEST_F(Settings, IndexesOutsideTheTableAreRefused)
 
     // The last valid index of each scope.
     EXPECT_EQ(cfg_poe_port_enable_set(23, 0), SYS_ERR_OK);
-    EXPECT_EQ(cfg_schedule_time_set(7, "08:00"), SYS_ERR_OK);
+    EXPECT_EQ(cfg_schedule_time_set(14, "08:00"), SYS_ERR_OK);
     EXPECT_EQ(cfg_port_description_set(35, "uplink LAG8"), SYS_ERR_OK);
     EXPECT_EQ(cfg_port_description_get(35, descr), SYS_ERR_OK);
     EXPECT_STREQ(descr, "uplink LAG8");
@@ -217,4 +220,34 @@ TEST_F(Settings, RowsWithARangeRefuseValuesAndIndexesOutsideIt)
     EXPECT_EQ(sal_qos_trustType_set(SYS_QOS_TRUST_COS - 1), SYS_ERR_INPUT) << "below the smallest";
     EXPECT_EQ(sal_qos_trustType_set(SYS_QOS_TRUST_IPP + 1), SYS_ERR_INPUT);
     EXPECT_EQ(config_value("qos.trust"), "<absent>");
+}
+
+TEST_F(Settings, PoePortScheduleList)
+{
+    uint32_t list[POE_SCHEDULE_PROFILES] = {};
+    std::fill(std::begin(list), std::end(list), 7u);
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_get(3, list), SYS_ERR_OK);
+    for (uint32_t v : list)
+        EXPECT_EQ(v, 0u) << "factory: no profile";
+    uint32_t set[POE_SCHEDULE_PROFILES] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_set(3, set), SYS_ERR_OK);
+    EXPECT_EQ(config_value("poe.port.3.scheduleList"), "1,5,15");
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_get(3, list), SYS_ERR_OK);
+    EXPECT_TRUE(std::equal(std::begin(list), std::end(list), std::begin(set)));
+
+    // Refused: an entry other than 0 or 1, a port without PoE; nothing changes.
+    uint32_t bad[POE_SCHEDULE_PROFILES] = {1, 2};
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_set(3, bad), SYS_ERR_INPUT);
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_set(24, set), SYS_ERR_OUT_OF_RANGE);
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_get(24, list), SYS_ERR_OUT_OF_RANGE);
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_get(3, nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(config_value("poe.port.3.scheduleList"), "1,5,15");
+    // An unreadable stored value is the factory's.
+    ASSERT_EQ(store_put(STORE_CONFIG, "poe.port.4.scheduleList", "1,99"), SYS_ERR_OK);
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_get(4, list), SYS_ERR_OK);
+    EXPECT_EQ(std::count(std::begin(list), std::end(list), 1u), 0);
+    // An empty list leaves the factory value.
+    const uint32_t none[POE_SCHEDULE_PROFILES] = {};
+    EXPECT_EQ(cfg_poe_port_schedule_list_no_set(3, none), SYS_ERR_OK);
+    EXPECT_EQ(config_value("poe.port.3.scheduleList"), "<absent>");
 }
