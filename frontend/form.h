@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -41,6 +42,17 @@ bool form_port_number(const char *name, uint32_t &port);
 // Logical port numbers separated by ","; a piece that is not a number, or is
 // at or above the logical port count, is skipped.
 std::vector<uint32_t> form_port_numbers(const char *name);
+
+// A VLAN id: a whole decimal number 1 to 4094 (digits only), so that a
+// large number never wraps into another VLAN.
+bool vlan_id_of(std::string_view text, uint32_t &vid);
+// The form value as such a VLAN id: false when absent or not one.
+bool form_vlan_id(const char *name, uint32_t &vid);
+// VLAN ids separated by ",", each a VLAN id as above, into `vids` in the
+// form's order. Empty pieces are skipped, and with `skip_zero` pieces that
+// are the number 0 too; false when another piece is no VLAN id. Absent: no
+// VLAN.
+bool form_vlan_ids(const char *name, bool skip_zero, std::vector<uint32_t> &vids);
 
 // A VLAN list (sys_util_str2Vlanmask) into `mask` (cleared first). Absent:
 // the empty set and 0; otherwise the conversion's result code.

@@ -21,3 +21,4 @@
 #include "platform/trunk.h"
 #include "platform/hdmi.h"
 #include "platform/qos.h"
+#include "platform/mcast.h"
