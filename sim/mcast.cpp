@@ -23,8 +23,9 @@
 //                             a router port learned from queries: its expiry time
 //   sim.mcast.mvr.<group>     an MVR group (on the MVR VLAN while MVR is on):
 //                             its ports
-// A learned entry or router port lives until its expiry time; the unit's
-// restart and factory defaults forget them. Static groups and snooping
+// A learned entry or router port lives until its expiry time, and shows
+// only on ports whose link is up; the unit's restart and factory defaults
+// forget them. Static groups and snooping
 // records of a VLAN that is no longer static, and learned groups of a VLAN
 // that is gone, are not shown.
 //
@@ -50,6 +51,7 @@
 #include "platform/vlan.h"
 #include "sim/codec.h"
 #include "sim/mcast_model.h"
+#include "sim/port_model.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -169,6 +171,21 @@ void mask_of(PortBits bits, sys_logic_portmask_t &m)
     portmask_clear(m);
     m.bits[0] = uint32_t(bits);
     m.bits[1] = uint32_t(bits >> 32);
+}
+
+// The logical ports whose link is up: learned members and router ports on
+// the others are not shown (a port whose link went down left the groups).
+PortBits ports_up()
+{
+    PortBits up = 0;
+    for (uint32_t p = 0; p < sim::kPhysicalPorts; ++p)
+        if (sim_port_link_up(p))
+            up |= PortBits(1) << p;
+    uint32_t member;
+    for (uint32_t t = 0; t < sim::kLagCount; ++t)
+        if (sim_lag_up_member(t, member))
+            up |= PortBits(1) << (sim::kFirstLag + t);
+    return up;
 }
 
 struct Entry {
@@ -296,6 +313,7 @@ void load_static(std::vector<Entry> &list, const std::vector<StoreEntry> &rows)
 // alive at `now`.
 void load_learned(std::vector<Entry> &list, const std::vector<StoreEntry> &rows, int64_t now)
 {
+    const PortBits up = rows.empty() ? 0 : ports_up();
     for (const StoreEntry &row : rows) {
         std::string_view k[3], v[2];
         Entry e{};
@@ -307,7 +325,7 @@ void load_learned(std::vector<Entry> &list, const std::vector<StoreEntry> &rows,
             !sim::split_fields(row.value, '|', v, 2) || !sim_ports_parse(v[0], ports, sim::kLogicalPorts) ||
             !sim::parse_number(v[1], e.expiry) || e.expiry <= now || !sal_vlan_operEntryExist_ret(e.vid))
             continue;
-        e.learned_ports = bits_of(ports);
+        e.learned_ports = bits_of(ports) & up;
         if (e.learned_ports)
             list.push_back(e);
     }
@@ -639,12 +657,14 @@ int32_t sal_mcast_router_get(sys_mcast_router_t *router)
         if (int32_t rc = store_list(STORE_STATE, vid_key(kLearnedRouterPrefix, vid) + ".", learned))
             return rc;
         const int64_t now = model_now();
+        const PortBits up = learned.empty() ? 0 : ports_up();
         for (const StoreEntry &row : learned) {
             uint32_t port;
             int64_t expiry;
             std::string_view port_text = std::string_view(row.key).substr(row.key.rfind('.') + 1);
             if (!sim::parse_number(port_text, port, 0, sim::kLogicalPorts - 1) ||
-                !sim::parse_number(row.value, expiry) || expiry <= now || portmask_test(r.forbidPorts, port))
+                !sim::parse_number(row.value, expiry) || expiry <= now || portmask_test(r.forbidPorts, port) ||
+                !(up >> port & 1))
                 continue;
             portmask_set(r.routerPorts, port);
             if (!portmask_test(r.staticPorts, port))

@@ -10,7 +10,8 @@
 // Learns `count` groups from `group` on (IPv4: the following addresses;
 // IPv6: one) in VLAN `vid` (1-4094) with the member ports of a user port
 // list ("" or life 0 removes them), a source ("0.0.0.0" or "::" for none) of
-// the same family, living `life` seconds from the model's clock.
+// the same family, living `life` seconds from the model's clock. Members
+// whose link is down are not shown.
 // SYS_ERR_INPUT for anything else.
 int32_t sim_mcast_learn(uint32_t vid, const char *group, const char *ports, uint32_t life, const char *source,
                         uint32_t count);

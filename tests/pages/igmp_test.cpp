@@ -464,9 +464,9 @@ TEST_F(IgmpPages, GroupTableFilterAndSource)
     learn("1", "239.3.3.3", "GE1-GE2", 260, {"10.0.0.7"});
     learn("1", "10.0.0.1", "GE3", 100);        // no multicast group: not listed
     learn("1", "ff02::1:3", "GE4", 100);       // IPv6: not listed
-    learn("1", "224.0.0.251", "LAG1", 30);
+    learn("1", "224.0.0.251", "GE6", 30);
     EXPECT_EQ(groups("set", {{"ip", "239.1.1.1"}, {"ports", "GE5"}, {"vids", "1"}}), empty_envelope(0));
-    EXPECT_EQ(table(), table_reply(0, {table_row("224.0.0.251", 1, "LAG1", "", "Dynamic", 30),
+    EXPECT_EQ(table(), table_reply(0, {table_row("224.0.0.251", 1, "GE6", "", "Dynamic", 30),
                                        table_row("239.1.1.1", 1, "GE5", "", "Static", 0),
                                        table_row("239.3.3.3", 1, "GE1-GE2", "", "Dynamic", 260)}));
     // "sip" in lookup mode 1 only; lives run down with the clock.
@@ -474,6 +474,14 @@ TEST_F(IgmpPages, GroupTableFilterAndSource)
     clock(1040);
     EXPECT_EQ(table(), table_reply(1, {table_row("239.1.1.1", 1, "GE5", "0.0.0.0", "Static", 0),
                                        table_row("239.3.3.3", 1, "GE1-GE2", "10.0.0.7", "Dynamic", 220)}));
+    // A member whose link goes down leaves the group; a group left with
+    // none goes.
+    sim("link", {"GE2", "down"});
+    sim("link", {"GE5", "down"}); // static: stays
+    EXPECT_EQ(table(), table_reply(1, {table_row("239.1.1.1", 1, "GE5", "0.0.0.0", "Static", 0),
+                                       table_row("239.3.3.3", 1, "GE1", "10.0.0.7", "Dynamic", 220)}));
+    sim("link", {"GE1", "down"});
+    EXPECT_EQ(table(), table_reply(1, {table_row("239.1.1.1", 1, "GE5", "0.0.0.0", "Static", 0)}));
     // A user may read it; it knows no other operation.
     EXPECT_EQ(send("switch_lan_igmp_group_table", "get", {}, {.cookie = user_session()}).status(), 0);
     EXPECT_EQ(op("switch_lan_igmp_group_table", "set"), empty_envelope(0));
@@ -530,6 +538,7 @@ TEST_F(IgmpPages, RouterTableWithLearnedPorts)
                                              free_vlan(11, "VLAN0011")}));
     EXPECT_EQ(routers("set", {{"portList", "GE1-GE2"}, {"vlanList", "10-11"}, {"type", "static"}}), empty_envelope(0));
     EXPECT_EQ(routers("set", {{"portList", "GE8"}, {"vlanList", "11"}, {"type", "forbid"}}), empty_envelope(0));
+    sim("mcast-router", {"10", "GE12", "250"}); // its link is down: not shown
     clock(1100); // GE7 expired
     EXPECT_EQ(routers("get"), routers_reply({router_row(10, "GE1-GE2,GE8", "GE1-GE2", "", 150),
                                              router_row(11, "GE1-GE2", "GE1-GE2", "GE8", 0)},
