@@ -61,11 +61,16 @@ struct TextOut {
         len += s.size();
         buf[len] = '\0';
     }
+    // "%u", digit by digit: port and VLAN lists print many numbers.
     void add_uint(uint32_t v)
     {
-        char num[12];
-        int n = snprintf(num, sizeof num, "%u", v);
-        add(std::string_view(num, size_t(n)));
+        char num[10];
+        size_t n = sizeof num;
+        do {
+            num[--n] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        add(std::string_view(num + n, sizeof num - n));
     }
 };
 
@@ -333,7 +338,17 @@ int32_t sys_util_ip2Str(uint32_t ip, char *buf)
 {
     if (int32_t rc = sim_check(__func__, buf))
         return rc;
-    snprintf(buf, SYS_IP_STR_LEN, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xff, (ip >> 8) & 0xff, ip & 0xff);
+    // "%u.%u.%u.%u" written digit by digit: lists print thousands.
+    char *p = buf;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned v = (ip >> shift) & 0xff;
+        if (v >= 100)
+            *p++ = char('0' + v / 100);
+        if (v >= 10)
+            *p++ = char('0' + v / 10 % 10);
+        *p++ = char('0' + v % 10);
+        *p++ = shift ? '.' : '\0';
+    }
     return SYS_ERR_OK;
 }
 

@@ -344,6 +344,19 @@ TEST(AddressText, Ipv4StrictDottedQuad)
     }
 }
 
+TEST(AddressText, Ipv4PrintsEveryOctetWidth)
+{
+    const uint32_t octets[] = {0, 9, 10, 99, 100, 255};
+    for (uint32_t a : octets)
+        for (uint32_t b : octets) {
+            const uint32_t ip = a << 24 | b << 16 | b << 8 | a;
+            char want[SYS_IP_STR_LEN], buf[SYS_IP_STR_LEN];
+            snprintf(want, sizeof want, "%u.%u.%u.%u", a, b, b, a);
+            ASSERT_EQ(sys_util_ip2Str(ip, buf), SYS_ERR_OK);
+            EXPECT_STREQ(buf, want);
+        }
+}
+
 TEST(AddressText, MaskAndPrefix)
 {
     struct MaskCase {
