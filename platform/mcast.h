@@ -38,7 +38,6 @@ enum { SYS_MCAST_PORT_NONE = 0, SYS_MCAST_PORT_STATIC = 1, SYS_MCAST_PORT_DYNAMI
 // 3, factory 2), chosen with sal_igmp_operVersion_set.
 typedef struct sys_igmp_info_s {
     uint32_t operVersion;
-    uint32_t groupCount; // database entries of the IPv4 family
 } sys_igmp_info_t;
 int32_t sal_igmp_info_get(sys_igmp_info_t *info);
 // 2 or 3, else SYS_ERR_INPUT.

@@ -195,36 +195,34 @@ struct Entry {
     int64_t expiry; // of the learned ports
 };
 
-bool entry_less(const Entry &a, const Entry &b)
-{
-    if (a.family != b.family)
-        return a.family < b.family;
-    if (a.vid != b.vid)
-        return a.vid < b.vid;
-    if (int c = memcmp(a.group, b.group, 16))
-        return c < 0;
-    return memcmp(a.source, b.source, 16) < 0;
-}
-bool entry_same(const Entry &a, const Entry &b) { return !entry_less(a, b) && !entry_less(b, a); }
-
-// An IPv4 or IPv6 address text into 16 bytes and its family.
-bool parse_address(std::string_view text, uint8_t (&out)[16], uint32_t &family)
-{
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (text.empty() || text.size() >= sizeof buf)
+// The order of the database as five numbers: family and VLAN, then the
+// group's and the source's bytes as big-endian halves.
+struct SortKey {
+    uint64_t k[5];
+    bool operator<(const SortKey &o) const
+    {
+        for (int i = 0; i < 5; ++i)
+            if (k[i] != o.k[i])
+                return k[i] < o.k[i];
         return false;
-    memcpy(buf, text.data(), text.size());
-    memset(out, 0, sizeof out);
-    if (inet_pton(AF_INET, buf, out) == 1) {
-        family = SYS_MCAST_IPV4;
-        return true;
     }
-    if (inet_pton(AF_INET6, buf, out) == 1) {
-        family = SYS_MCAST_IPV6;
-        return true;
-    }
-    return false;
+    bool operator==(const SortKey &o) const = default;
+};
+
+uint64_t half(const uint8_t *b)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = v << 8 | b[i];
+    return v;
 }
+
+SortKey sort_key(const Entry &e)
+{
+    return {{uint64_t(e.family) << 32 | e.vid, half(e.group), half(e.group + 8), half(e.source),
+             half(e.source + 8)}};
+}
+
 
 uint32_t ipv4_of(const uint8_t (&a)[16])
 {
@@ -237,6 +235,59 @@ void set_ipv4(uint8_t (&a)[16], uint32_t ip)
     a[1] = uint8_t(ip >> 16);
     a[2] = uint8_t(ip >> 8);
     a[3] = uint8_t(ip);
+}
+
+// Dotted IPv4 text as the model stores it: four numbers 0 to 255 of one to
+// three digits (without inet_pton: a walk reads thousands).
+bool parse_dotted(std::string_view text, uint32_t &ip)
+{
+    uint32_t value = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part) {
+            if (text.empty() || text[0] != '.')
+                return false;
+            text.remove_prefix(1);
+        }
+        uint32_t n = 0;
+        size_t digits = 0;
+        while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+            n = n * 10 + uint32_t(text[digits++] - '0');
+        if (digits == 0 || digits > 3 || n > 255)
+            return false;
+        text.remove_prefix(digits);
+        value = value << 8 | n;
+    }
+    if (!text.empty())
+        return false;
+    ip = value;
+    return true;
+}
+
+// An IPv4 or IPv6 address text into 16 bytes and its family.
+bool parse_address(std::string_view text, uint8_t (&out)[16], uint32_t &family)
+{
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (text.empty() || text.size() >= sizeof buf)
+        return false;
+    memset(out, 0, sizeof out);
+    uint32_t ip;
+    if (text.find(':') == std::string_view::npos) {
+        if (!parse_dotted(text, ip))
+            return false;
+        set_ipv4(out, ip);
+        family = SYS_MCAST_IPV4;
+        return true;
+    }
+    memcpy(buf, text.data(), text.size());
+    if (inet_pton(AF_INET, buf, out) == 1) {
+        family = SYS_MCAST_IPV4;
+        return true;
+    }
+    if (inet_pton(AF_INET6, buf, out) == 1) {
+        family = SYS_MCAST_IPV6;
+        return true;
+    }
+    return false;
 }
 
 struct Mvr {
@@ -276,19 +327,24 @@ int32_t read_mvr(Mvr &m)
 // is also static): one pass after the sort, whatever the count.
 void sort_and_join(std::vector<Entry> &list)
 {
-    std::sort(list.begin(), list.end(), entry_less);
-    size_t kept = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (kept && entry_same(list[kept - 1], list[i])) {
-            Entry &o = list[kept - 1];
-            o.static_ports |= list[i].static_ports;
-            o.learned_ports |= list[i].learned_ports;
-            o.expiry = std::max(o.expiry, list[i].expiry);
+    std::vector<std::pair<SortKey, uint32_t>> order(list.size());
+    for (uint32_t i = 0; i < list.size(); ++i)
+        order[i] = {sort_key(list[i]), i};
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Entry> sorted;
+    sorted.reserve(list.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Entry &e = list[order[i].second];
+        if (i && order[i].first == order[i - 1].first) {
+            Entry &o = sorted.back();
+            o.static_ports |= e.static_ports;
+            o.learned_ports |= e.learned_ports;
+            o.expiry = std::max(o.expiry, e.expiry);
             continue;
         }
-        list[kept++] = list[i];
+        sorted.push_back(e);
     }
-    list.resize(kept);
+    list.swap(sorted);
 }
 
 // The static groups "mcast.static.<vid>.<group>".
@@ -456,11 +512,6 @@ int32_t sal_igmp_info_get(sys_igmp_info_t *info)
     *info = sys_igmp_info_t{};
     if (int32_t rc = sim::stored_number(STORE_CONFIG, kOperVersionKey, uint32_t(2), info->operVersion, 2, 3))
         return rc;
-    Model *m;
-    if (int32_t rc = load(m))
-        return rc;
-    for (const Entry &e : m->entries)
-        info->groupCount += e.family == SYS_MCAST_IPV4;
     return SYS_ERR_OK;
 }
 

@@ -523,40 +523,43 @@ int static_del(json_t *, json_t *msgs)
 
 // ---- Operation functions: group table --------------------------------------
 
+// The table can hold thousands of entries: its rows are written as text.
 int group_table_get(json_t *result, json_t *msgs)
 {
     uint32_t mode = 0;
     if (int32_t rc = sal_igmp_lookupMode_get(&mode))
         return fail_error(msgs, "lookupMode_get", rc);
     set_int(result, "mode", mode);
-    json_ref rows(json_array());
+    std::string rows = "[";
     int32_t text_rc = SYS_ERR_OK;
     const mcast_walk_end end = mcast_database_walk([&](const sys_mcast_entry_t &e) {
         if (!mcast_ipv4_group(e))
             return true;
-        std::string ip = ip_text(e.group, text_rc);
+        const std::string ip = ip_text(e.group, text_rc);
+        const std::string sip = mode == kLookupSource && !text_rc ? ip_text(e.source, text_rc) : std::string();
         if (text_rc)
             return false;
-        json_t *o = json_object();
-        json_array_append_new(rows.get(), o);
-        set_text(o, "ip", ip);
-        set_int(o, "vid", e.vid);
-        set_text(o, "port", port_list_text(e.members));
+        rows += rows.size() == 1 ? R"({"ip": )" : R"(, {"ip": )";
+        json_append_string(rows, ip);
+        rows += R"(, "vid": )";
+        json_append_integer(rows, e.vid);
+        rows += R"(, "port": )";
+        json_append_string(rows, port_list_text(e.members));
         if (mode == kLookupSource) {
-            std::string sip = ip_text(e.source, text_rc);
-            if (text_rc)
-                return false;
-            set_text(o, "sip", sip);
+            rows += R"(, "sip": )";
+            json_append_string(rows, sip);
         }
-        set_text(o, "type", e.kind == SYS_MCAST_ENTRY_STATIC ? "Static" : "Dynamic");
-        set_int(o, "life", e.life);
+        rows += e.kind == SYS_MCAST_ENTRY_STATIC ? R"(, "type": "Static", "life": )" : R"(, "type": "Dynamic", "life": )";
+        json_append_integer(rows, e.life);
+        rows += '}';
         return true;
     });
     if (end.rc)
         return walk_failed(msgs, end);
     if (text_rc)
         return fail_error(msgs, "ip2Str", text_rc);
-    json_object_set_new(result, "status", rows.release());
+    rows += ']';
+    json_object_set_new(result, "status", json_preformatted(rows));
     return STATUS_OK;
 }
 

@@ -87,9 +87,6 @@ TEST_F(McastModel, DatabaseOrderJoinAndLives)
                              "10 239.1.1.1 0.0.0.0 2 0,1,2 0,1 11200000 0",
                              "1 v6 0.0.0.0 1 7  00000002 50",
                          }));
-    sys_igmp_info_t info;
-    ASSERT_EQ(sal_igmp_info_get(&info), 0);
-    EXPECT_EQ(info.groupCount, 4u);
 
     // Another process's clock: lives run down, the ended ones go.
     clock(1060);
