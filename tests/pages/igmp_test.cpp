@@ -494,7 +494,7 @@ TEST_F(IgmpPages, GroupTableFilterAndSource)
     EXPECT_EQ(table("sal_igmp_lookupMode_get:1:1"), with_message("error|lookupMode_get|General failure", 1));
 }
 
-TEST_F(IgmpPages, GroupTableReadsEachEntryOnce)
+TEST_F(IgmpPages, GroupTableListsAThousandEntriesInOrder)
 {
     // 1,024 learned groups: every entry listed, in index order.
     clock(1000);
