@@ -846,6 +846,15 @@ int32_t sim_mcast_mvr_group(const char *group, const char *ports)
     return rc;
 }
 
+void sim_mcast_vlan_gone(StoreWrite &w, uint32_t vid)
+{
+    w.del(STORE_CONFIG, vid_key(kVlanPrefix, vid));
+    w.del(STORE_CONFIG, vid_key(kQuerierPrefix, vid));
+    w.del_prefix(STORE_CONFIG, vid_key(kStaticPrefix, vid) + ".");
+    w.del_prefix(STORE_STATE, vid_key(kLearnedPrefix, vid) + "|");
+    forget();
+}
+
 void sim_mcast_forget_learned(StoreWrite &w)
 {
     w.del_prefix(STORE_STATE, kLearnedPrefix);

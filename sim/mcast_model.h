@@ -20,5 +20,8 @@ int32_t sim_mcast_learn(uint32_t vid, const char *group, const char *ports, uint
 int32_t sim_mcast_router_learn(uint32_t vid, uint32_t port, uint32_t life);
 // An MVR group with the ports of a user port list ("" removes it).
 int32_t sim_mcast_mvr_group(const char *group, const char *ports);
+// In `w`: a static VLAN deleted takes its snooping record, querier, static
+// groups and learned groups with it.
+void sim_mcast_vlan_gone(StoreWrite &w, uint32_t vid);
 // In `w`: forgets the learned groups and router ports (a restart).
 void sim_mcast_forget_learned(StoreWrite &w);

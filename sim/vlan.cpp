@@ -41,6 +41,7 @@
 #include "platform/masks.h"
 #include "platform/sal.h"
 #include "sim/codec.h"
+#include "sim/mcast_model.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -602,6 +603,7 @@ int32_t sal_vlan_adminEntry_destroy(uint32_t vid)
         return SYS_ERR_VLAN_MGMT;
     StoreWrite w;
     w.del(STORE_CONFIG, vlan_key(vid));
+    sim_mcast_vlan_gone(w, vid);
     // Ports whose PVID it was fall back to the default VLAN.
     std::vector<std::pair<uint32_t, Port>> ports;
     for (uint32_t p = 0; p < sim::kLogicalPorts; p++) {

@@ -215,6 +215,37 @@ TEST_F(McastModel, SnoopingRecordsAndQueriers)
     EXPECT_EQ(info.operVersion, 3u);
 }
 
+TEST_F(McastModel, DeletedVlanTakesItsSnoopingWithIt)
+{
+    ASSERT_EQ(sim_vlan_create_range(10, 10), 0);
+    sys_mcast_vlan_t r{};
+    r.vid = 10;
+    ASSERT_EQ(sal_mcast_vlan_get(&r), 0);
+    r.status = 1;
+    r.count = 5;
+    ASSERT_EQ(sal_mcast_vlan_set(&r), 0);
+    sys_igmp_querier_t q{};
+    q.vid = 10;
+    q.state = 1;
+    q.version = 2;
+    ASSERT_EQ(sal_igmp_querier_set(&q), 0);
+    ASSERT_EQ(add_static(10, "239.1.1.1", {0}), 0);
+    ASSERT_EQ(sim_mcast_learn(10, "239.2.2.2", "GE2", 100, "0.0.0.0", 1), 0);
+    ASSERT_EQ(entries().size(), 2u);
+    ASSERT_EQ(sal_vlan_adminEntry_destroy(10), 0);
+    ASSERT_EQ(sal_vlan_adminEntry_create(10, "again"), 0);
+    r = sys_mcast_vlan_t{};
+    r.vid = 10;
+    ASSERT_EQ(sal_mcast_vlan_get(&r), 0);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.count, 2u);
+    sys_igmp_querier_t got{};
+    got.vid = 10;
+    ASSERT_EQ(sal_igmp_querier_get(&got), 0);
+    EXPECT_EQ(got.state, 0);
+    EXPECT_EQ(entries().size(), 0u);
+}
+
 TEST(McastAddresses, Validate)
 {
     const struct {
