@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -466,6 +467,54 @@ std::string static_key(uint32_t vid, uint32_t group)
 
 // ---- Router ports -------------------------------------------------------------
 
+// The router ports of every VLAN, read once per process (the router table
+// reads every VLAN's): the configured sets by key, the learned ports alive
+// at the process's clock on ports whose link is up.
+struct LearnedRouter {
+    uint32_t port;
+    int64_t expiry;
+};
+struct Routers {
+    pid_t pid;
+    int64_t now;
+    std::unordered_map<std::string, std::string> configured; // key to value
+    std::unordered_map<uint32_t, std::vector<LearnedRouter>> learned;
+};
+Routers *g_routers;
+
+void forget_routers() { delete std::exchange(g_routers, nullptr); }
+
+int32_t load_routers(Routers *&out)
+{
+    if (g_routers && g_routers->pid == getpid()) {
+        out = g_routers;
+        return SYS_ERR_OK;
+    }
+    forget_routers();
+    std::vector<StoreEntry> configured, learned;
+    if (int32_t rc = store_list(STORE_CONFIG, kRouterPrefix, configured))
+        return rc;
+    if (int32_t rc = store_list(STORE_STATE, kLearnedRouterPrefix, learned))
+        return rc;
+    auto *r = new Routers{getpid(), model_now(), {}, {}};
+    for (StoreEntry &row : configured)
+        r->configured.emplace(std::move(row.key), std::move(row.value));
+    const PortBits up = learned.empty() ? 0 : ports_up();
+    for (const StoreEntry &row : learned) {
+        std::string_view rest = std::string_view(row.key).substr(sizeof kLearnedRouterPrefix - 1);
+        std::string_view f[2];
+        uint32_t vid, port;
+        int64_t expiry;
+        if (!sim::split_fields(rest, '.', f, 2) || !sim::parse_number(f[0], vid, 1, SYS_VLAN_MAX) ||
+            !sim::parse_number(f[1], port, 0, sim::kLogicalPorts - 1) || !sim::parse_number(row.value, expiry) ||
+            expiry <= r->now || !(up >> port & 1))
+            continue;
+        r->learned[vid].push_back({port, expiry});
+    }
+    g_routers = out = r;
+    return SYS_ERR_OK;
+}
+
 // Replaces the static (forbid false) or forbidden router ports of a VLAN;
 // the ports leave the other set.
 int32_t router_set(const char *function, uint32_t vid, uint32_t family, const sys_logic_portmask_t *ports,
@@ -498,6 +547,7 @@ int32_t router_set(const char *function, uint32_t vid, uint32_t family, const sy
         w.del(STORE_CONFIG, key);
     else
         w.put(STORE_CONFIG, key, sim_ports_text(st) + "|" + sim_ports_text(fb));
+    forget_routers();
     return w.commit();
 }
 
@@ -689,38 +739,31 @@ int32_t sal_mcast_router_get(sys_mcast_router_t *router)
     sys_mcast_router_t &r = *router;
     if (!vid_valid(r.vid))
         return SYS_ERR_VLAN_ID;
+    Routers *routers = nullptr;
+    if (int32_t rc = load_routers(routers))
+        return rc;
     const uint32_t vid = r.vid, family = r.family;
     memset(&r, 0, sizeof r);
     r.vid = vid;
     r.family = family;
-    std::string text;
     std::string_view f[2];
-    const std::string key = vid_key(kRouterPrefix, vid) + (family == SYS_MCAST_IPV6 ? ".6" : "");
-    if (!store_get(STORE_CONFIG, key, text) || !sim::split_fields(text, '|', f, 2) ||
+    const auto found = routers->configured.find(vid_key(kRouterPrefix, vid) + (family == SYS_MCAST_IPV6 ? ".6" : ""));
+    if (found == routers->configured.end() || !sim::split_fields(found->second, '|', f, 2) ||
         !sim_ports_parse(f[0], r.staticPorts, sim::kLogicalPorts) ||
         !sim_ports_parse(f[1], r.forbidPorts, sim::kLogicalPorts)) {
         portmask_clear(r.staticPorts);
         portmask_clear(r.forbidPorts);
     }
     r.routerPorts = r.staticPorts;
-    if (family == SYS_MCAST_IPV4) {
-        std::vector<StoreEntry> learned;
-        if (int32_t rc = store_list(STORE_STATE, vid_key(kLearnedRouterPrefix, vid) + ".", learned))
-            return rc;
-        const int64_t now = model_now();
-        const PortBits up = learned.empty() ? 0 : ports_up();
-        for (const StoreEntry &row : learned) {
-            uint32_t port;
-            int64_t expiry;
-            std::string_view port_text = std::string_view(row.key).substr(row.key.rfind('.') + 1);
-            if (!sim::parse_number(port_text, port, 0, sim::kLogicalPorts - 1) ||
-                !sim::parse_number(row.value, expiry) || expiry <= now || portmask_test(r.forbidPorts, port) ||
-                !(up >> port & 1))
-                continue;
-            portmask_set(r.routerPorts, port);
-            if (!portmask_test(r.staticPorts, port))
-                r.expiry[port] = uint32_t(std::min<int64_t>(expiry - now, UINT32_MAX));
-        }
+    const auto learned = routers->learned.find(vid);
+    if (family != SYS_MCAST_IPV4 || learned == routers->learned.end())
+        return SYS_ERR_OK;
+    for (const LearnedRouter &l : learned->second) {
+        if (portmask_test(r.forbidPorts, l.port))
+            continue;
+        portmask_set(r.routerPorts, l.port);
+        if (!portmask_test(r.staticPorts, l.port))
+            r.expiry[l.port] = uint32_t(std::min<int64_t>(l.expiry - routers->now, UINT32_MAX));
     }
     return SYS_ERR_OK;
 }
@@ -827,6 +870,7 @@ int32_t sim_mcast_router_learn(uint32_t vid, uint32_t port, uint32_t life)
     if (!vid_valid(vid) || port >= sim::kLogicalPorts)
         return SYS_ERR_INPUT;
     const std::string key = vid_key(kLearnedRouterPrefix, vid) + "." + std::to_string(port);
+    forget_routers();
     if (life == 0)
         return store_del(STORE_STATE, key);
     return store_put(STORE_STATE, key, std::to_string(model_now() + life));
@@ -859,4 +903,6 @@ void sim_mcast_forget_learned(StoreWrite &w)
 {
     w.del_prefix(STORE_STATE, kLearnedPrefix);
     w.del_prefix(STORE_STATE, kLearnedRouterPrefix);
+    forget();
+    forget_routers();
 }

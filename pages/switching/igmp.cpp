@@ -71,9 +71,13 @@ std::string ip_text(uint32_t ip, int32_t &rc)
     return rc ? std::string() : bounded_text(buf, sizeof buf);
 }
 
+// A word at a time: the router table tests three sets of every VLAN.
 bool mask_empty(const sys_logic_portmask_t &m)
 {
-    return sys_util_bitmaskIsClear_ret(m.bits, 0, SYS_MCAST_PORTS) != 0;
+    for (uint32_t w : m.bits)
+        if (w)
+            return false;
+    return true;
 }
 
 sys_logic_portmask_t mask_minus(const sys_logic_portmask_t &a, const sys_logic_portmask_t &b)
@@ -152,6 +156,14 @@ int read_globals(json_t *msgs, igmp_globals &g)
     return STATUS_OK;
 }
 
+// A key and an integer of a preformatted row.
+void append_member(std::string &out, const char *key_text, json_int_t n)
+{
+    out += key_text;
+    json_append_integer(out, n);
+}
+
+// One row per static VLAN, written as text: there may be 4094.
 int setting_get(json_t *result, json_t *msgs)
 {
     igmp_globals g;
@@ -160,7 +172,7 @@ int setting_get(json_t *result, json_t *msgs)
     set_int(result, "igmp_enable", g.enable);
     set_int(result, "igmp_version", g.info.operVersion);
     set_int(result, "report_suppress_enable", g.suppress);
-    json_ref rows(json_array());
+    std::string rows = "[";
     uint32_t no = 0;
     int status = for_each_static_vlan(msgs, [&](uint32_t vid) -> int {
         sys_mcast_vlan_t r{};
@@ -168,28 +180,29 @@ int setting_get(json_t *result, json_t *msgs)
         r.family = SYS_MCAST_IPV4;
         if (int32_t rc = sal_mcast_vlan_get(&r))
             return fail_error(msgs, "mcast_vlan_get", rc);
-        json_t *o = json_object();
-        set_int(o, "no", ++no);
-        set_int(o, "vlan", vid);
-        set_int(o, "status", r.status == 1 && g.enable == 1);
-        set_int(o, "learn", r.learn);
-        set_int(o, "robustness", r.robustness);
-        set_int(o, "robustness_oper", r.robustness_oper);
-        set_int(o, "interval", r.interval);
-        set_int(o, "interval_oper", r.interval_oper);
-        set_int(o, "responseInterval", r.responseInterval);
-        set_int(o, "responseInterval_oper", r.responseInterval_oper);
-        set_int(o, "count", r.count);
-        set_int(o, "count_oper", r.count_oper);
-        set_int(o, "queryInterval", r.queryInterval);
-        set_int(o, "queryInterval_oper", r.queryInterval_oper);
-        set_int(o, "leave", r.leave);
-        json_array_append_new(rows.get(), o);
+        ++no;
+        append_member(rows, no > 1 ? R"(, {"no": )" : R"({"no": )", no);
+        append_member(rows, R"(, "vlan": )", vid);
+        append_member(rows, R"(, "status": )", r.status == 1 && g.enable == 1);
+        append_member(rows, R"(, "learn": )", r.learn);
+        append_member(rows, R"(, "robustness": )", r.robustness);
+        append_member(rows, R"(, "robustness_oper": )", r.robustness_oper);
+        append_member(rows, R"(, "interval": )", r.interval);
+        append_member(rows, R"(, "interval_oper": )", r.interval_oper);
+        append_member(rows, R"(, "responseInterval": )", r.responseInterval);
+        append_member(rows, R"(, "responseInterval_oper": )", r.responseInterval_oper);
+        append_member(rows, R"(, "count": )", r.count);
+        append_member(rows, R"(, "count_oper": )", r.count_oper);
+        append_member(rows, R"(, "queryInterval": )", r.queryInterval);
+        append_member(rows, R"(, "queryInterval_oper": )", r.queryInterval_oper);
+        append_member(rows, R"(, "leave": )", r.leave);
+        rows += '}';
         return STATUS_OK;
     });
     if (status)
         return status;
-    json_object_set_new(result, "status", rows.release());
+    rows += ']';
+    json_object_set_new(result, "status", json_preformatted(rows));
     return STATUS_OK;
 }
 
@@ -248,33 +261,38 @@ int setting_vlan_set(json_t *, json_t *msgs)
 
 // ---- Operation functions: querier ------------------------------------------
 
+// One row per static VLAN, written as text.
 int querier_get(json_t *result, json_t *msgs)
 {
-    json_ref rows(json_array());
+    std::string rows = "[";
     int status = for_each_static_vlan(msgs, [&](uint32_t vid) -> int {
         sys_igmp_querier_t q{};
         q.vid = uint16_t(vid);
         q.family = SYS_MCAST_IPV4;
         if (int32_t rc = sal_igmp_querier_get(&q))
             return fail_error(msgs, "querier_get", rc);
-        json_ref o(json_object());
-        set_int(o.get(), "vid", vid);
-        set_int(o.get(), "state", q.state);
-        set_int(o.get(), "status", q.status);
+        std::string ip;
         if (q.state == 1) {
             int32_t rc;
-            std::string ip = ip_text(q.ip, rc);
+            ip = ip_text(q.ip, rc);
             if (rc)
                 return fail_error(msgs, "ip2Str", rc);
-            set_int(o.get(), "version", q.version);
-            set_text(o.get(), "ip", ip);
         }
-        json_array_append_new(rows.get(), o.release());
+        append_member(rows, rows.size() > 1 ? R"(, {"vid": )" : R"({"vid": )", vid);
+        append_member(rows, R"(, "state": )", q.state);
+        append_member(rows, R"(, "status": )", q.status);
+        if (q.state == 1) {
+            append_member(rows, R"(, "version": )", q.version);
+            rows += R"(, "ip": )";
+            json_append_string(rows, ip);
+        }
+        rows += '}';
         return STATUS_OK;
     });
     if (status)
         return status;
-    json_object_set_new(result, "status", rows.release());
+    rows += ']';
+    json_object_set_new(result, "status", json_preformatted(rows));
     return STATUS_OK;
 }
 
@@ -578,7 +596,8 @@ int router_get(json_t *result, json_t *msgs)
     // The VLANs with static or forbidden router ports.
     sys_vlanmask_t configured;
     vlanmask_clear(configured);
-    json_ref rows(json_array());
+    // Both lists may hold every VLAN: written as text.
+    std::string rows = "[", vlans = "[";
     sys_mcast_router_t r;
     for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; ++vid) {
         if (!vlanmask_test(oper, vid))
@@ -600,15 +619,16 @@ int router_get(json_t *result, json_t *msgs)
         if (!mask_empty(mask_minus(r.routerPorts, r.staticPorts)))
             for (uint32_t e : r.expiry)
                 expiry = e > expiry ? e : expiry;
-        json_t *o = json_object();
-        json_array_append_new(rows.get(), o);
-        set_int(o, "vid", vid);
-        set_text(o, "port", port_list_text(r.routerPorts));
-        set_text(o, "port_static", port_list_text(r.staticPorts));
-        set_text(o, "port_forbid", port_list_text(r.forbidPorts));
-        set_int(o, "expiry", expiry);
+        append_member(rows, rows.size() > 1 ? R"(, {"vid": )" : R"({"vid": )", vid);
+        rows += R"(, "port": )";
+        json_append_string(rows, port_list_text(r.routerPorts));
+        rows += R"(, "port_static": )";
+        json_append_string(rows, port_list_text(r.staticPorts));
+        rows += R"(, "port_forbid": )";
+        json_append_string(rows, port_list_text(r.forbidPorts));
+        append_member(rows, R"(, "expiry": )", expiry);
+        rows += '}';
     }
-    json_ref vlans(json_array());
     for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; ++vid) {
         if (!vlanmask_test(admin, vid) || vlanmask_test(configured, vid))
             continue;
@@ -620,13 +640,13 @@ int router_get(json_t *result, json_t *msgs)
         }
         sys_vlan_operEntry_t entry{};
         sal_vlan_operEntry_get(vid, &entry);
-        json_t *o = json_object();
-        json_array_append_new(vlans.get(), o);
-        set_text(o, "name", bounded_text(entry.name, sizeof entry.name));
-        set_int(o, "vid", vid);
+        vlans += vlans.size() > 1 ? R"(, {"name": )" : R"({"name": )";
+        json_append_string(vlans, bounded_text(entry.name, sizeof entry.name));
+        append_member(vlans, R"(, "vid": )", vid);
+        vlans += '}';
     }
-    json_object_set_new(result, "status", rows.release());
-    json_object_set_new(result, "vlan", vlans.release());
+    json_object_set_new(result, "status", json_preformatted(rows + "]"));
+    json_object_set_new(result, "vlan", json_preformatted(vlans + "]"));
     json_object_set_new(result, "ports", port_name_array(0, sys_logic_port_num_ret()));
     return status;
 }

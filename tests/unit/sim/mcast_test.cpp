@@ -155,9 +155,14 @@ TEST_F(McastModel, RouterPorts)
     const sys_logic_portmask_t bad = ports({40});
     EXPECT_EQ(sal_mcast_router_static_port_set(1, SYS_MCAST_IPV4, &bad), SYS_ERR_PORT_ID);
     EXPECT_EQ(sal_mcast_router_static_port_set(4095, SYS_MCAST_IPV4, &st), SYS_ERR_VLAN_ID);
+    // Another process's clock: GE6 expired.
     clock(1031);
-    ASSERT_EQ(sal_mcast_router_get(&r), 0);
-    EXPECT_EQ(sim_ports_text(r.routerPorts), "0");
+    EXPECT_EQ(run_in_child([] {
+                  sys_mcast_router_t later{};
+                  later.vid = 1;
+                  return sal_mcast_router_get(&later) == 0 && sim_ports_text(later.routerPorts) == "0" ? 0 : 1;
+              }),
+              0);
     // A restart forgets the learned ports and groups.
     clock(1000);
     ASSERT_EQ(sim_mcast_learn(1, "239.1.1.1", "GE1", 10, "0.0.0.0", 1), 0);
