@@ -17,6 +17,7 @@
 #include "maintenance/reset.h"
 #include "maintenance/uploads.h"
 #include "pages/switching/vlan.h"
+#include "pages/switching/igmp.h"
 #include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"
 #include "pages/qos_poe/poe_general.h"
@@ -94,6 +95,12 @@ constexpr command_row items[] = {
     {"system_profile", system_profile, jsonHeader},
     {"switch_lan_vlanmanagement", switch_lan_vlanmanagement, jsonHeader},
     {"acl_general_setup", acl_general_setup, jsonHeader},
+    {"switch_lan_igmp_properties", switch_lan_igmp_properties, jsonHeader},
+    {"switch_lan_igmp_setting", switch_lan_igmp_setting, jsonHeader},
+    {"switch_lan_igmp_querier_setting", switch_lan_igmp_querier_setting, jsonHeader},
+    {"switch_lan_igmp_static_group", switch_lan_igmp_static_group, jsonHeader},
+    {"switch_lan_igmp_group_table", switch_lan_igmp_group_table, jsonHeader},
+    {"switch_lan_igmp_router_table", switch_lan_igmp_router_table, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

@@ -149,6 +149,52 @@ std::vector<uint32_t> form_port_numbers(const char *name)
     }
 }
 
+bool vlan_id_of(std::string_view text, uint32_t &vid)
+{
+    uint32_t n = 0;
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + uint32_t(c - '0');
+        if (n > SYS_VLAN_MAX)
+            return false;
+    }
+    if (n < SYS_VLAN_MIN)
+        return false;
+    vid = n;
+    return true;
+}
+
+bool form_vlan_id(const char *name, uint32_t &vid)
+{
+    const char *v = form_value(name);
+    return v && vlan_id_of(v, vid);
+}
+
+bool form_vlan_ids(const char *name, bool skip_zero, std::vector<uint32_t> &vids)
+{
+    vids.clear();
+    const char *v = form_value(name);
+    std::string_view rest = v ? v : "";
+    for (bool more = !rest.empty(); more;) {
+        const size_t comma = rest.find(',');
+        const std::string_view piece = rest.substr(0, comma);
+        more = comma != std::string_view::npos;
+        if (more)
+            rest.remove_prefix(comma + 1);
+        const bool zero = !piece.empty() && piece.find_first_not_of('0') == std::string_view::npos;
+        if (piece.empty() || (skip_zero && zero))
+            continue;
+        uint32_t vid;
+        if (!vlan_id_of(piece, vid))
+            return false;
+        vids.push_back(vid);
+    }
+    return true;
+}
+
 int32_t form_vlan_list(const char *name, sys_vlanmask_t &mask)
 {
     vlanmask_clear(mask);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -53,6 +54,17 @@ std::vector<uint32_t> form_port_numbers(const char *name);
 // The same bounded by `below` (the PoE ports, 0 to 23): a piece at or above
 // it is skipped. Each port once, in ascending order.
 std::vector<uint32_t> form_port_numbers(const char *name, uint32_t below);
+
+// A VLAN id: a whole decimal number 1 to 4094 (digits only), so that a
+// large number never wraps into another VLAN.
+bool vlan_id_of(std::string_view text, uint32_t &vid);
+// The form value as such a VLAN id: false when absent or not one.
+bool form_vlan_id(const char *name, uint32_t &vid);
+// VLAN ids separated by ",", each a VLAN id as above, into `vids` in the
+// form's order. Empty pieces are skipped, and with `skip_zero` pieces that
+// are the number 0 too; false when another piece is no VLAN id. Absent: no
+// VLAN.
+bool form_vlan_ids(const char *name, bool skip_zero, std::vector<uint32_t> &vids);
 
 // A VLAN list (sys_util_str2Vlanmask) into `mask` (cleared first). Absent:
 // the empty set and 0; otherwise the conversion's result code.

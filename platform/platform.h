@@ -22,4 +22,5 @@
 #include "platform/trunk.h"
 #include "platform/hdmi.h"
 #include "platform/qos.h"
+#include "platform/mcast.h"
 #include "platform/time.h"

@@ -17,6 +17,7 @@
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "sim/codec.h"
+#include "sim/mcast_model.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -224,6 +225,7 @@ int32_t sim_config_restart()
     w.clear(STORE_CONFIG);
     load_lines(w, text);
     sim_poe_controller_reset(w);
+    sim_mcast_forget_learned(w);
     return w.commit();
 }
 
@@ -235,5 +237,6 @@ int32_t sim_config_factory()
     StoreWrite w;
     w.clear(STORE_CONFIG);
     sim_poe_controller_reset(w);
+    sim_mcast_forget_learned(w);
     return w.commit();
 }

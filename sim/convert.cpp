@@ -61,11 +61,16 @@ struct TextOut {
         len += s.size();
         buf[len] = '\0';
     }
+    // "%u", digit by digit: port and VLAN lists print many numbers.
     void add_uint(uint32_t v)
     {
-        char num[12];
-        int n = snprintf(num, sizeof num, "%u", v);
-        add(std::string_view(num, size_t(n)));
+        char num[10];
+        size_t n = sizeof num;
+        do {
+            num[--n] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        add(std::string_view(num + n, sizeof num - n));
     }
 };
 

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/aaa.h"
+#include "platform/mcast.h"
 #include "platform/product_conf.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "sim/codec.h"
+#include "sim/mcast_model.h"
 #include "sim/port_model.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -71,7 +73,18 @@ constexpr char kUsage[] =
     "  vlans DIR FIRST LAST      create the static VLANs FIRST to LAST (1-4094) that do not exist, named VLAN0010 ...\n"
     "  vlan-dynamic DIR VID PORTS\n"
     "                            register VID as a dynamic VLAN with member ports PORTS (like GE1-GE4, \"\" for none);\n"
-    "                            state-del DIR sim.vlan.dynamic.VID removes it\n";
+    "                            state-del DIR sim.vlan.dynamic.VID removes it\n"
+    "  mcast-group DIR VID GROUP PORTS LIFE [SOURCE [COUNT]]\n"
+    "                            learn multicast GROUP (IPv4 or IPv6) in VLAN VID on PORTS (like GE1-GE4) for LIFE\n"
+    "                            seconds, from SOURCE (default 0.0.0.0); COUNT IPv4 groups from GROUP on; LIFE 0\n"
+    "                            or PORTS \"\" removes them; lives run down by the clock state key sim.clock\n"
+    "                            (seconds; absent: the host's clock)\n"
+    "  mcast-router DIR VID PORT LIFE\n"
+    "                            learn PORT (GE1-GE28, LAG1-LAG8) as a multicast router port of VID for LIFE seconds\n"
+    "                            (0 removes it)\n"
+    "  mvr DIR STATE VID FIRST LAST\n"
+    "                            set MVR on (1) or off (0), its VLAN and its group range FIRST to LAST\n"
+    "  mvr-group DIR GROUP PORTS add an MVR group on PORTS (\"\" removes it)\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -317,6 +330,43 @@ int cmd_vlan_dynamic(char **a)
         return usage();
     return report_call(sim_vlan_dynamic_set(uint32_t(vid), a[1]), "vlan-dynamic");
 }
+int cmd_mcast_group(char **a)
+{
+    long long vid, life, count = 1;
+    if (!whole_number(a[0], 1, 4094, vid) || !whole_number(a[3], 0, UINT32_MAX, life) ||
+        (a[4] && a[5] && !whole_number(a[5], 1, 65536, count)))
+        return usage();
+    const char *source = a[4] ? a[4] : strchr(a[1], ':') ? "::" : "0.0.0.0";
+    return report_call(sim_mcast_learn(uint32_t(vid), a[1], a[2], uint32_t(life), source, uint32_t(count)),
+                       "mcast-group");
+}
+
+int cmd_mcast_router(char **a)
+{
+    long long vid, life;
+    uint32_t port = 0;
+    if (!whole_number(a[0], 1, 4094, vid) || sys_port_uStr2lPort(a[1], &port) != SYS_ERR_OK ||
+        !whole_number(a[2], 0, UINT32_MAX, life))
+        return usage();
+    return report_call(sim_mcast_router_learn(uint32_t(vid), port, uint32_t(life)), "mcast-router");
+}
+
+int cmd_mvr(char **a)
+{
+    long long state, vid;
+    uint32_t first, last;
+    if (!whole_number(a[0], 0, 1, state) || !whole_number(a[1], 1, 4094, vid) ||
+        !sim::parse_ipv4(a[2], first) || !sim::parse_ipv4(a[3], last) || first > last)
+        return usage();
+    int32_t rc = sal_igmp_mvr_enable_set(uint32_t(state));
+    if (rc == SYS_ERR_OK)
+        rc = sal_igmp_mvr_vlanId_set(uint32_t(vid));
+    if (rc == SYS_ERR_OK)
+        rc = sal_igmp_mvr_groupRange_set(first, last);
+    return report_call(rc, "mvr");
+}
+
+int cmd_mvr_group(char **a) { return report_call(sim_mcast_mvr_group(a[0], a[1]), "mvr-group"); }
 int cmd_link(char **a) { return report_call(sim_port_link_cmd(a), "link"); }
 int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
 int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
@@ -334,6 +384,8 @@ constexpr Command kCommands[] = {
     {"isg-bind", 4, cmd_isg_bind},   {"isg-list", 0, cmd_isg_list},
     {"link", 2, cmd_link, 2},        {"module", 2, cmd_module},       {"errdisable", 2, cmd_errdisable},
     {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},
+    {"mcast-group", 4, cmd_mcast_group, 2}, {"mcast-router", 3, cmd_mcast_router},
+    {"mvr", 4, cmd_mvr},             {"mvr-group", 2, cmd_mvr_group},
 };
 
 } // namespace

@@ -31,14 +31,17 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/masks.h"
 #include "platform/sal.h"
 #include "sim/codec.h"
+#include "sim/mcast_model.h"
 #include "sim/profile.h"
 #include "sim/sim.h"
 #include "sim/store.h"
@@ -67,14 +70,22 @@ struct Vlan {
     char name[SYS_VLAN_NAME_LEN + 1];
 };
 
+static_assert(std::is_trivially_copyable_v<Vlan>);
+
 struct Port {
     uint32_t mode, pvid, frame, filter, uplink, tpid;
     sys_vlanmask_t allowed;
 };
 
+// The VLAN table is taken zero-filled from calloc: a block that fresh is
+// zero already, so a request does not pay for clearing 4096 entries.
+struct FreeTable {
+    void operator()(Vlan *v) const { free(v); }
+};
+
 struct Model {
     pid_t pid;
-    Vlan vlans[SYS_VLAN_NUM];
+    std::unique_ptr<Vlan[], FreeTable> vlans{static_cast<Vlan *>(calloc(SYS_VLAN_NUM, sizeof(Vlan)))};
     Port ports[sim::kLogicalPorts];
     uint32_t mgmt;
     bool sorted_valid;
@@ -276,7 +287,7 @@ Model *model()
     delete g_model; // a parent's copy, inherited across fork()
     g_model = new Model{};
     g_model->pid = pid;
-    if (load(*g_model) != SYS_ERR_OK) {
+    if (!g_model->vlans || load(*g_model) != SYS_ERR_OK) {
         delete g_model;
         g_model = nullptr;
     }
@@ -592,6 +603,7 @@ int32_t sal_vlan_adminEntry_destroy(uint32_t vid)
         return SYS_ERR_VLAN_MGMT;
     StoreWrite w;
     w.del(STORE_CONFIG, vlan_key(vid));
+    sim_mcast_vlan_gone(w, vid);
     // Ports whose PVID it was fall back to the default VLAN.
     std::vector<std::pair<uint32_t, Port>> ports;
     for (uint32_t p = 0; p < sim::kLogicalPorts; p++) {

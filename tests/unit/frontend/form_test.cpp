@@ -145,6 +145,37 @@ TEST(FormTest, VlanLists)
     clear_request();
 }
 
+TEST(FormTest, VlanIds)
+{
+    // Whole numbers 1 to 4094: a large number never wraps into a VLAN.
+    const struct {
+        const char *text;
+        bool ok;
+        uint32_t vid;
+    } ids[] = {{"1", true, 1},     {"4094", true, 4094}, {"010", true, 10}, {"0", false, 0},
+               {"4095", false, 0}, {"65546", false, 0},  {"10a", false, 0}, {"-1", false, 0},
+               {" 5", false, 0},   {"", false, 0},       {"99999999999", false, 0}};
+    for (const auto &c : ids) {
+        uint32_t vid = 0;
+        EXPECT_EQ(vlan_id_of(c.text, vid), c.ok) << c.text;
+        EXPECT_EQ(vid, c.vid) << c.text;
+    }
+    set_request("v=7&w=65546&l=1,,0,00,20&bad=1,4095");
+    uint32_t vid = 0;
+    EXPECT_TRUE(form_vlan_id("v", vid));
+    EXPECT_EQ(vid, 7u);
+    EXPECT_FALSE(form_vlan_id("w", vid));
+    EXPECT_FALSE(form_vlan_id("none", vid));
+    std::vector<uint32_t> vids;
+    EXPECT_TRUE(form_vlan_ids("l", true, vids));
+    EXPECT_EQ(vids, (std::vector<uint32_t>{1, 20}));
+    EXPECT_FALSE(form_vlan_ids("l", false, vids)); // 0 is no VLAN
+    EXPECT_FALSE(form_vlan_ids("bad", true, vids));
+    EXPECT_TRUE(form_vlan_ids("none", true, vids));
+    EXPECT_TRUE(vids.empty());
+    clear_request();
+}
+
 TEST(FormTest, PerPortLoopGoesOnAndSaves)
 {
     json_t *msgs = json_array();

@@ -344,21 +344,17 @@ TEST(AddressText, Ipv4StrictDottedQuad)
     }
 }
 
-TEST(AddressText, PrintsEveryPartWithoutLeadingZeros)
+TEST(AddressText, Ipv4PrintsEveryOctetWidth)
 {
-    struct Case {
-        uint32_t ip;
-        const char *text;
-    } cases[] = {
-        {0x00000000, "0.0.0.0"},         {0xffffffff, "255.255.255.255"}, {0x00090a63, "0.9.10.99"},
-        {0x64c7c8ff, "100.199.200.255"}, {0x0a000001, "10.0.0.1"},
-    };
-    for (const Case &c : cases) {
-        char buf[SYS_IP_STR_LEN];
-        memset(buf, 'x', sizeof buf);
-        ASSERT_EQ(sys_util_ip2Str(c.ip, buf), SYS_ERR_OK);
-        EXPECT_STREQ(buf, c.text);
-    }
+    const uint32_t octets[] = {0, 9, 10, 99, 100, 255};
+    for (uint32_t a : octets)
+        for (uint32_t b : octets) {
+            const uint32_t ip = a << 24 | b << 16 | b << 8 | a;
+            char want[SYS_IP_STR_LEN], buf[SYS_IP_STR_LEN];
+            snprintf(want, sizeof want, "%u.%u.%u.%u", a, b, b, a);
+            ASSERT_EQ(sys_util_ip2Str(ip, buf), SYS_ERR_OK);
+            EXPECT_STREQ(buf, want);
+        }
 }
 
 TEST(AddressText, MaskAndPrefix)
