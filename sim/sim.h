@@ -136,6 +136,14 @@ inline constexpr char kSshKeyPrefix[] = "ssh.key.";
 // 32 bytes; the setter writes the unit's file of that value.
 extern "C" int32_t cfg_sys_factoryAdminPassword_get(char *buf);
 extern "C" int32_t cfg_sys_factoryAdminPassword_set(const char *text);
+// The salted hash of the factory password is made when the unit is laid out
+// and when the password is set, not at each login: sim_factory_hash_put puts
+// a new one into `w` (sim_unit_init), sim_factory_hash_refresh stores a new
+// one (after the unit's file of the password was written). A login whose
+// stored hash was made from another source of the password (the file written
+// by other means) makes and stores it again.
+int32_t sim_factory_hash_put(StoreWrite &w);
+int32_t sim_factory_hash_refresh();
 
 // ---- Name tables ---------------------------------------------------------
 //
