@@ -58,6 +58,12 @@ int32_t sim_enter(const char *function, const Pointer *...pointers)
 // VALUE are escaped: "\\" for a backslash, "\n" for a newline, "\xHH" for any
 // other control byte (and, in KEY, for a blank); other bytes stand as they
 // are. Reading skips lines that do not have that form.
+//
+// A save (cmd_conf_startupConfig_save) replaces the file at once and durably
+// (a temporary file flushed to disk, renamed over it, the folder flushed):
+// it is the unit's only copy. A file that holds the running configuration
+// already (a regular file of mode 0600 with that text) is left as it is.
+// Either way the save is counted (kSaveCountKey).
 std::string sim_config_escape(std::string_view text, bool is_key);
 bool sim_config_unescape(std::string_view text, std::string &out);
 // The text of the file for the running configuration.
