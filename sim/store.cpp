@@ -253,6 +253,12 @@ int32_t store_each(StoreDb db, std::string_view prefix,
     return with_read(db, [&](MDB_txn *txn) { return txn_each(txn, db, prefix, each); });
 }
 
+uint64_t store_generation()
+{
+    MDB_txn *txn = read_begin();
+    return txn ? uint64_t(mdb_txn_id(txn)) : 0;
+}
+
 int32_t store_put(StoreDb db, std::string_view key, std::string_view value)
 {
     StoreWrite w;

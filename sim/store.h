@@ -53,6 +53,11 @@ int32_t store_list(StoreDb db, std::string_view prefix, std::vector<StoreEntry> 
 int32_t store_each(StoreDb db, std::string_view prefix,
                    const std::function<bool(std::string_view key, std::string_view value)> &each);
 
+// The number of the newest committed change that reads see now (0 when the
+// store cannot be read); it grows with every committed write, of any process.
+// A copy of stored values made at one number is exact while it stays.
+uint64_t store_generation();
+
 // Single changes, each its own write transaction. Deleting an absent key
 // succeeds. A key is 1 to STORE_MAX_KEY bytes (else SYS_ERR_INPUT).
 inline constexpr size_t STORE_MAX_KEY = 511;

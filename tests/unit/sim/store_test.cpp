@@ -220,7 +220,11 @@ TEST_F(Store, ReadsSeeEveryCommittedWrite)
         // Reads before the write, so that this process has a snapshot.
         ASSERT_EQ(value_of(STORE_CONFIG, "k"), "before");
         ASSERT_EQ(keys_of(STORE_CONFIG, ""), std::vector<std::string>{"k"});
+        const uint64_t generation = store_generation();
+        ASSERT_NE(generation, 0u);
+        EXPECT_EQ(store_generation(), generation) << "no write, no other number";
         c.write();
+        EXPECT_GT(store_generation(), generation);
         EXPECT_EQ(value_of(STORE_CONFIG, "k"), "seen");
         std::vector<StoreEntry> entries;
         ASSERT_EQ(store_list(STORE_CONFIG, "k", entries), SYS_ERR_OK);
