@@ -21,6 +21,7 @@ struct StoreHandles {
     MDB_dbi dbi[kDbCount];
     MDB_txn *read;  // the process's read transaction
     bool read_live; // `read` holds a snapshot (else it is reset or absent)
+    int reading;    // reads under way (a read within store_each's visit)
     pid_t pid;      // the process that opened `env`
     bool writing;   // a StoreWrite is alive
 };
@@ -78,9 +79,12 @@ bool snapshot_newest()
 }
 
 // Ends the snapshot of the read transaction, if it holds one; the next read
-// renews it.
+// renews it. Not under a read (a visit's cursor is in it): the next read
+// after it finds the snapshot old and renews it then.
 void read_drop()
 {
+    if (g_store.reading > 0)
+        return;
     if (g_store.read && g_store.read_live)
         mdb_txn_reset(g_store.read);
     g_store.read_live = false;
@@ -96,7 +100,8 @@ MDB_txn *read_begin()
     if (store_open() != SYS_ERR_OK)
         return nullptr;
     if (g_store.read_live) {
-        if (snapshot_newest())
+        // A read within a visit keeps the visit's snapshot (its cursor).
+        if (g_store.reading > 0 || snapshot_newest())
             return g_store.read;
         read_drop();
     }
@@ -168,7 +173,10 @@ int32_t with_read(StoreDb db, Read read)
     MDB_txn *txn = read_begin();
     if (!txn)
         return SYS_ERR_STORE;
-    return read(txn);
+    g_store.reading++;
+    int32_t rc = read(txn);
+    g_store.reading--;
+    return rc;
 }
 
 // Before a fork(): a process that forks mostly waits for its children, and

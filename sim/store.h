@@ -48,8 +48,8 @@ bool store_get(StoreDb db, std::string_view key, std::string &out);
 // The entries whose key begins with `prefix`, in key order.
 int32_t store_list(StoreDb db, std::string_view prefix, std::vector<StoreEntry> &out);
 // The same without copies: each(key, value) for those entries in key order,
-// until it returns false. The views stay valid only during the call, and
-// `each` must not change the store.
+// until it returns false. The views stay valid only during the call; `each`
+// may read the store (in the same snapshot) but must not change it.
 int32_t store_each(StoreDb db, std::string_view prefix,
                    const std::function<bool(std::string_view key, std::string_view value)> &each);
 

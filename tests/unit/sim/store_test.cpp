@@ -252,4 +252,19 @@ TEST_F(Store, EachVisitsThePrefixInKeyOrderUntilStopped)
     EXPECT_EQ(collect(2), SYS_ERR_OK);
     EXPECT_EQ(seen, (std::vector<std::string>{"p.a=vp.a", "p.b=vp.b"}));
     EXPECT_EQ(store_each(StoreDb(7), "", [](std::string_view, std::string_view) { return true; }), SYS_ERR_INPUT);
+
+    // Reads within the visit, while another process writes, see the visit's
+    // snapshot; the next read after it sees the write.
+    seen.clear();
+    EXPECT_EQ(store_each(STORE_STATE, "p.", [&](std::string_view key, std::string_view) {
+                  if (key == "p.a") {
+                      EXPECT_EQ(run_in_child([] { return store_put(STORE_STATE, "o", "new") == SYS_ERR_OK ? 0 : 1; }),
+                                0);
+                  }
+                  seen.push_back(std::string(key) + "=" + value_of(STORE_STATE, "o"));
+                  return true;
+              }),
+              SYS_ERR_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"p.a=vo", "p.b=vo", "p.c=vo"}));
+    EXPECT_EQ(value_of(STORE_STATE, "o"), "new");
 }
