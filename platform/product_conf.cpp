@@ -68,6 +68,12 @@ bool read_value(const std::string &path, std::string &out, bool &missing)
 
 bool product_conf_known(const char *name) { return find(name) != nullptr; }
 
+std::string product_conf_file(const char *name)
+{
+    const Value *v = find(name);
+    return v ? file_of(*v) : std::string();
+}
+
 int32_t product_conf_get(const char *name, char *buf, size_t size)
 {
     const Value *v = find(name);

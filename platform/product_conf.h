@@ -18,6 +18,8 @@
 
 #include <stddef.h>
 
+#include <string>
+
 #include "platform/types.h"
 
 #define PRODUCT_FACTORY_PASSWORD "sys.factoryAdminPassword"
@@ -30,6 +32,9 @@ bool product_conf_known(const char *name);
 // SYS_ERR_OK, SYS_ERR_ENTRY_NOT_FOUND for a name that is not one of them,
 // SYS_ERR_FILE when the unit's file is there but cannot be read.
 int32_t product_conf_get(const char *name, char *buf, size_t size);
+// The unit's file of `name` (through unit_path()); "" for a name that is not
+// one of them.
+std::string product_conf_file(const char *name);
 // Makes `value` the value of `name` in the unit's file (a device ships its
 // /etc with its firmware: the simulated unit's tool writes it).
 int32_t product_conf_set(const char *name, const char *value);

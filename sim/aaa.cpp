@@ -16,13 +16,22 @@
 // account along, so it then stays as it was.
 //
 // Hardware model (state):
+//   sim.aaa.factoryHash  "STAMP HASH": the salted hash of the factory
+//                        password, made when the unit is laid out (and when
+//                        the password is set), so that a login does not make
+//                        it; STAMP names the password's source (the unit's
+//                        file by its identity and times, or "built-in"), and
+//                        a hash whose stamp is not the source's is made again
 //   sim.radius.result    the answer of the RADIUS server,
 //   sim.tacplus.result   the answer of the TACACS+ server (absent: the server
 //                        cannot be reached)
 #include "platform/aaa.h"
 
 #include <crypt.h>
+#include <errno.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -40,6 +49,7 @@ namespace {
 
 constexpr char kLineKey[] = "aaa.login.line.";
 constexpr char kUserPrefix[] = "user.";
+constexpr char kFactoryHashKey[] = "sim.aaa.factoryHash";
 constexpr char kRadiusKey[] = "sim.radius.result";
 constexpr char kTacplusKey[] = "sim.tacplus.result";
 constexpr char kFactoryUser[] = "admin";
@@ -102,14 +112,61 @@ int32_t factory_password(std::string &out)
     return rc;
 }
 
-int32_t factory_hash(std::string &out)
+// The source of the factory password as text: the unit's file by its
+// identity and times (a file written again is another), "built-in" without
+// one.
+int32_t factory_stamp(std::string &out)
 {
-    std::string password;
-    int32_t rc = factory_password(password);
-    if (rc == SYS_ERR_OK && !make_hash(password.c_str(), out))
+    struct stat st;
+    if (stat(product_conf_file(PRODUCT_FACTORY_PASSWORD).c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return SYS_ERR_FILE;
+        out = "built-in";
+        return SYS_ERR_OK;
+    }
+    char text[128];
+    snprintf(text, sizeof text, "%llx:%llx:%llx:%lld.%09ld:%lld.%09ld", (unsigned long long)st.st_dev,
+             (unsigned long long)st.st_ino, (unsigned long long)st.st_size, (long long)st.st_mtim.tv_sec,
+             long(st.st_mtim.tv_nsec), (long long)st.st_ctim.tv_sec, long(st.st_ctim.tv_nsec));
+    out = text;
+    return SYS_ERR_OK;
+}
+
+// A new "STAMP HASH" value of kFactoryHashKey. The stamp is taken before
+// the password is read: a file replaced in between leaves an old stamp,
+// which only makes the next use hash again.
+int32_t make_factory_record(std::string &out)
+{
+    std::string stamp, password, hash;
+    int32_t rc = factory_stamp(stamp);
+    if (rc == SYS_ERR_OK)
+        rc = factory_password(password);
+    if (rc == SYS_ERR_OK && !make_hash(password.c_str(), hash))
         rc = SYS_ERR_FAILED;
     explicit_bzero(password.data(), password.size());
+    if (rc == SYS_ERR_OK)
+        out = stamp + " " + hash;
     return rc;
+}
+
+// The hash of the factory password: the stored one while the password's
+// source is the one it was made from, else a new one (stored for the next
+// time; when it cannot be stored, only the next use costs more).
+int32_t factory_hash(std::string &out)
+{
+    std::string stamp, record;
+    if (int32_t rc = factory_stamp(stamp))
+        return rc;
+    if (store_get(STORE_STATE, kFactoryHashKey, record) && record.size() > stamp.size() &&
+        record.compare(0, stamp.size(), stamp) == 0 && record[stamp.size()] == ' ') {
+        out = record.substr(stamp.size() + 1);
+        return SYS_ERR_OK;
+    }
+    if (int32_t rc = make_factory_record(record))
+        return rc;
+    store_put(STORE_STATE, kFactoryHashKey, record);
+    out = record.substr(record.find(' ') + 1);
+    return SYS_ERR_OK;
 }
 
 // ---- Accounts -------------------------------------------------------------
@@ -558,5 +615,23 @@ int32_t cfg_sys_factoryAdminPassword_set(const char *text)
         return rc;
     if (strnlen(text, kFactoryPasswordSize) >= kFactoryPasswordSize)
         return SYS_ERR_STRING;
-    return product_conf_set(PRODUCT_FACTORY_PASSWORD, text);
+    if (int32_t rc = product_conf_set(PRODUCT_FACTORY_PASSWORD, text))
+        return rc;
+    return sim_factory_hash_refresh();
+}
+
+int32_t sim_factory_hash_put(StoreWrite &w)
+{
+    std::string record;
+    if (int32_t rc = make_factory_record(record))
+        return rc;
+    return w.put(STORE_STATE, kFactoryHashKey, record);
+}
+
+int32_t sim_factory_hash_refresh()
+{
+    std::string record;
+    if (int32_t rc = make_factory_record(record))
+        return rc;
+    return store_put(STORE_STATE, kFactoryHashKey, record);
 }

@@ -66,6 +66,29 @@ int32_t replace_file(const std::string &path, std::string_view data)
     return SYS_ERR_OK;
 }
 
+// True when `path` is already the file replace_file would make of `data`: a
+// regular file (not a link) of mode 0600 holding exactly `data`.
+bool file_holds(const std::string &path, std::string_view data)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600 &&
+                st.st_size == off_t(data.size());
+    char buf[8192];
+    while (same && !data.empty()) {
+        ssize_t n = read(fd, buf, data.size() < sizeof buf ? data.size() : sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0 && data.substr(0, size_t(n)) == std::string_view(buf, size_t(n));
+        if (same)
+            data.remove_prefix(size_t(n));
+    }
+    close(fd);
+    return same;
+}
+
 // Under the save lock no other save is writing: a temporary file left in the
 // folder belongs to a saver that was killed before its rename.
 void remove_leftovers(const std::string &dir)
@@ -208,7 +231,9 @@ int32_t cmd_conf_startupConfig_save(void)
     remove_leftovers(path.substr(0, path.rfind('/') + 1));
     std::string text;
     int32_t rc = sim_config_dump(text);
-    if (rc == SYS_ERR_OK)
+    // A file that holds the configuration already stays as it is: no write,
+    // no flush to disk (saves that change nothing are the common case).
+    if (rc == SYS_ERR_OK && !file_holds(path, text))
         rc = replace_file(path, text);
     my_fileunlock(lock);
     if (rc)

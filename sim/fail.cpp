@@ -125,6 +125,11 @@ int32_t sim_fail_check(const char *function)
         g_fail.stored_read = true;
         read_stored_rules();
     }
+    // Rules are read once per process (again only after sim_fail_reset): with
+    // both sources read and no rule in them, no call can fail, and the counts
+    // would never be looked at.
+    if (g_fail.rule_count == 0 && g_fail.stored_read)
+        return SYS_ERR_OK;
     uint32_t n = count_call(function);
     for (size_t i = 0; i < g_fail.rule_count; i++) {
         const FailRule &r = g_fail.rules[i];

@@ -58,6 +58,12 @@ int32_t sim_enter(const char *function, const Pointer *...pointers)
 // VALUE are escaped: "\\" for a backslash, "\n" for a newline, "\xHH" for any
 // other control byte (and, in KEY, for a blank); other bytes stand as they
 // are. Reading skips lines that do not have that form.
+//
+// A save (cmd_conf_startupConfig_save) replaces the file at once and durably
+// (a temporary file flushed to disk, renamed over it, the folder flushed):
+// it is the unit's only copy. A file that holds the running configuration
+// already (a regular file of mode 0600 with that text) is left as it is.
+// Either way the save is counted (kSaveCountKey).
 std::string sim_config_escape(std::string_view text, bool is_key);
 bool sim_config_unescape(std::string_view text, std::string &out);
 // The text of the file for the running configuration.
@@ -152,6 +158,14 @@ inline constexpr char kSshKeyPrefix[] = "ssh.key.";
 // 32 bytes; the setter writes the unit's file of that value.
 extern "C" int32_t cfg_sys_factoryAdminPassword_get(char *buf);
 extern "C" int32_t cfg_sys_factoryAdminPassword_set(const char *text);
+// The salted hash of the factory password is made when the unit is laid out
+// and when the password is set, not at each login: sim_factory_hash_put puts
+// a new one into `w` (sim_unit_init), sim_factory_hash_refresh stores a new
+// one (after the unit's file of the password was written). A login whose
+// stored hash was made from another source of the password (the file written
+// by other means) makes and stores it again.
+int32_t sim_factory_hash_put(StoreWrite &w);
+int32_t sim_factory_hash_refresh();
 
 // ---- Name tables ---------------------------------------------------------
 //

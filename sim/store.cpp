@@ -1,6 +1,7 @@
 #include "sim/store.h"
 
 #include <lmdb.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/types.h"
@@ -18,9 +19,11 @@ constexpr int kDbCount = 2;
 struct StoreHandles {
     MDB_env *env;
     MDB_dbi dbi[kDbCount];
-    MDB_txn *read; // the reused read transaction, reset between reads
-    pid_t pid;     // the process that opened `env`
-    bool writing;  // a StoreWrite is alive
+    MDB_txn *read;  // the process's read transaction
+    bool read_live; // `read` holds a snapshot (else it is reset or absent)
+    int reading;    // reads under way (a read within store_each's visit)
+    pid_t pid;      // the process that opened `env`
+    bool writing;   // a StoreWrite is alive
 };
 StoreHandles g_store;
 
@@ -65,14 +68,48 @@ int open_databases(MDB_env *env, MDB_dbi *dbi)
     return mdb_txn_commit(txn);
 }
 
-// Starts a read: the reused read transaction renewed, or nullptr.
+// True when the snapshot of the live read transaction is the newest: no
+// write was committed since it began, by this process or another. Reading
+// the newest transaction's number costs a few loads, far less than renewing
+// a transaction and finding the databases again in it.
+bool snapshot_newest()
+{
+    MDB_envinfo info;
+    return mdb_env_info(g_store.env, &info) == 0 && info.me_last_txnid == mdb_txn_id(g_store.read);
+}
+
+// Ends the snapshot of the read transaction, if it holds one; the next read
+// renews it. Not under a read (a visit's cursor is in it): the next read
+// after it finds the snapshot old and renews it then.
+void read_drop()
+{
+    if (g_store.reading > 0)
+        return;
+    if (g_store.read && g_store.read_live)
+        mdb_txn_reset(g_store.read);
+    g_store.read_live = false;
+}
+
+// The process's read transaction, or nullptr. It is begun by the first read
+// and kept for the later ones, so a process finds its databases once; it is
+// renewed only when a write was committed since (by this process: StoreWrite
+// drops it; by another: its number is behind the newest), so a read always
+// sees every change committed before it, as with a transaction per read.
 MDB_txn *read_begin()
 {
     if (store_open() != SYS_ERR_OK)
         return nullptr;
-    if (g_store.read) {
-        if (mdb_txn_renew(g_store.read) == 0)
+    if (g_store.read_live) {
+        // A read within a visit keeps the visit's snapshot (its cursor).
+        if (g_store.reading > 0 || snapshot_newest())
             return g_store.read;
+        read_drop();
+    }
+    if (g_store.read) {
+        if (mdb_txn_renew(g_store.read) == 0) {
+            g_store.read_live = true;
+            return g_store.read;
+        }
         mdb_txn_abort(g_store.read);
         g_store.read = nullptr;
     }
@@ -80,11 +117,9 @@ MDB_txn *read_begin()
         g_store.read = nullptr;
         return nullptr;
     }
+    g_store.read_live = true;
     return g_store.read;
 }
-
-// Ends a read so the store does not keep an old snapshot alive.
-void read_end(MDB_txn *txn) { mdb_txn_reset(txn); }
 
 int32_t txn_lookup(MDB_txn *txn, StoreDb db, std::string_view key, std::string &out)
 {
@@ -100,9 +135,11 @@ int32_t txn_lookup(MDB_txn *txn, StoreDb db, std::string_view key, std::string &
     return SYS_ERR_OK;
 }
 
-int32_t txn_list(MDB_txn *txn, StoreDb db, std::string_view prefix, std::vector<StoreEntry> &out)
+// each(key, value) for the entries under `prefix` in key order, until it
+// returns false.
+template <typename Each>
+int32_t txn_each(MDB_txn *txn, StoreDb db, std::string_view prefix, Each each)
 {
-    out.clear();
     MDB_cursor *cur = nullptr;
     if (mdb_cursor_open(txn, g_store.dbi[db], &cur) != 0)
         return SYS_ERR_STORE;
@@ -110,13 +147,21 @@ int32_t txn_list(MDB_txn *txn, StoreDb db, std::string_view prefix, std::vector<
     int rc = prefix.empty() ? mdb_cursor_get(cur, &k, &v, MDB_FIRST) : mdb_cursor_get(cur, &k, &v, MDB_SET_RANGE);
     while (rc == 0) {
         std::string_view key = as_view(k);
-        if (key.substr(0, prefix.size()) != prefix)
+        if (key.substr(0, prefix.size()) != prefix || !each(key, as_view(v)))
             break;
-        out.push_back({std::string(key), std::string(as_view(v))});
         rc = mdb_cursor_get(cur, &k, &v, MDB_NEXT);
     }
     mdb_cursor_close(cur);
     return rc == 0 || rc == MDB_NOTFOUND ? SYS_ERR_OK : SYS_ERR_STORE;
+}
+
+int32_t txn_list(MDB_txn *txn, StoreDb db, std::string_view prefix, std::vector<StoreEntry> &out)
+{
+    out.clear();
+    return txn_each(txn, db, prefix, [&](std::string_view key, std::string_view value) {
+        out.push_back({std::string(key), std::string(value)});
+        return true;
+    });
 }
 
 // One read of database `db`: read(txn) in the reused read transaction.
@@ -128,9 +173,19 @@ int32_t with_read(StoreDb db, Read read)
     MDB_txn *txn = read_begin();
     if (!txn)
         return SYS_ERR_STORE;
+    g_store.reading++;
     int32_t rc = read(txn);
-    read_end(txn);
+    g_store.reading--;
     return rc;
+}
+
+// Before a fork(): a process that forks mostly waits for its children, and
+// a snapshot kept while they write would keep the pages they free from being
+// used again (the store would grow with each of their writes).
+void drop_before_fork()
+{
+    if (store_is_open())
+        read_drop();
 }
 
 } // namespace
@@ -164,6 +219,9 @@ int32_t store_open()
     }
     g_store.env = env;
     g_store.pid = pid;
+    static bool fork_hook;
+    if (!fork_hook)
+        fork_hook = pthread_atfork(drop_before_fork, nullptr, nullptr) == 0;
     return SYS_ERR_OK;
 }
 
@@ -195,6 +253,18 @@ int32_t store_list(StoreDb db, std::string_view prefix, std::vector<StoreEntry> 
 {
     out.clear();
     return with_read(db, [&](MDB_txn *txn) { return txn_list(txn, db, prefix, out); });
+}
+
+int32_t store_each(StoreDb db, std::string_view prefix,
+                   const std::function<bool(std::string_view key, std::string_view value)> &each)
+{
+    return with_read(db, [&](MDB_txn *txn) { return txn_each(txn, db, prefix, each); });
+}
+
+uint64_t store_generation()
+{
+    MDB_txn *txn = read_begin();
+    return txn ? uint64_t(mdb_txn_id(txn)) : 0;
 }
 
 int32_t store_put(StoreDb db, std::string_view key, std::string_view value)
@@ -229,6 +299,9 @@ StoreWrite::StoreWrite() : status_(SYS_ERR_STORE)
 {
     if (store_open() != SYS_ERR_OK || g_store.writing)
         return;
+    // The snapshot is old once this commits; dropped now, it does not keep
+    // the pages this transaction frees from being used again.
+    read_drop();
     MDB_txn *txn = nullptr;
     if (mdb_txn_begin(g_store.env, nullptr, 0, &txn) != 0)
         return;
@@ -339,6 +412,7 @@ int32_t StoreWrite::commit()
     }
     if (mdb_txn_commit(txn) != 0)
         return status_ = SYS_ERR_STORE;
+    read_drop(); // a read begun while this was open would not see it
     // The change stands whether or not the files can be written.
     if (changed_files_)
         sim_hw_changed(changed_files_);

@@ -9,14 +9,19 @@
 // Keys and values are text. An absent key means the factory default.
 //
 // The environment is opened lazily by the first call that needs it, once per
-// process (a child of fork() opens its own). Reads reuse one read transaction;
-// every change is one write transaction, so concurrent processes never see
+// process (a child of fork() opens its own). Reads share one read
+// transaction, kept from the first read until a write is committed (by this
+// process or another one): a read sees every change committed before it. It
+// is also ended before the process forks, so that a snapshot kept while
+// children write does not keep the pages they free from being used again.
+// Every change is one write transaction, so concurrent processes never see
 // half an update and a killed process never leaves one behind. Single-threaded
 // use only, as in the CGI program.
 #pragma once
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +47,16 @@ int32_t store_lookup(StoreDb db, std::string_view key, std::string &out);
 bool store_get(StoreDb db, std::string_view key, std::string &out);
 // The entries whose key begins with `prefix`, in key order.
 int32_t store_list(StoreDb db, std::string_view prefix, std::vector<StoreEntry> &out);
+// The same without copies: each(key, value) for those entries in key order,
+// until it returns false. The views stay valid only during the call; `each`
+// may read the store (in the same snapshot) but must not change it.
+int32_t store_each(StoreDb db, std::string_view prefix,
+                   const std::function<bool(std::string_view key, std::string_view value)> &each);
+
+// The number of the newest committed change that reads see now (0 when the
+// store cannot be read); it grows with every committed write, of any process.
+// A copy of stored values made at one number is exact while it stays.
+uint64_t store_generation();
 
 // Single changes, each its own write transaction. Deleting an absent key
 // succeeds. A key is 1 to STORE_MAX_KEY bytes (else SYS_ERR_INPUT).

@@ -162,7 +162,12 @@ int cmd_get(char **a)
 }
 int cmd_set(char **a)
 {
-    return report(product_conf_known(a[0]) ? product_conf_set(a[0], a[1]) : store_put(STORE_CONFIG, a[0], a[1]), a[0]);
+    if (!product_conf_known(a[0]))
+        return report(store_put(STORE_CONFIG, a[0], a[1]), a[0]);
+    int32_t rc = product_conf_set(a[0], a[1]);
+    if (rc == SYS_ERR_OK && strcmp(a[0], PRODUCT_FACTORY_PASSWORD) == 0)
+        rc = sim_factory_hash_refresh();
+    return report(rc, a[0]);
 }
 int cmd_del(char **a) { return report(store_del(STORE_CONFIG, a[0]), a[0]); }
 int cmd_dump(char **) { return dump_db(STORE_CONFIG); }

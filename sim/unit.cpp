@@ -152,6 +152,7 @@ int32_t sim_unit_init(const char *rootfs)
     w.clear(STORE_CONFIG);
     w.clear(STORE_STATE);
     w.put(STORE_STATE, kSaveCountKey, "0");
+    sim_factory_hash_put(w);
     if (int32_t rc = w.commit())
         return rc;
     return sim_hw_refresh();

@@ -19,11 +19,14 @@
 // are read from the VLAN records, so they always agree with the VLAN table:
 // a VLAN deleted is gone from every port's sets.
 //
-// A process reads all of it once, with one scan of "vlan." and one of the
-// dynamic VLANs, into a copy that its own changes keep up to date: listing
-// every VLAN for every port costs one pass over the VLANs. Each change is one
-// write transaction that rereads the records it changes, so concurrent
-// requests do not undo each other's changes.
+// A process reads what its calls need into a copy that its own changes keep
+// up to date: a call of one VLAN reads that VLAN (its record and its dynamic
+// registration), the port calls the ports' settings, and the calls over every
+// VLAN (lists, names, a port's sets) all VLANs at once, with one scan of the
+// VLAN records and one of the dynamic VLANs: listing every VLAN for every port
+// costs one pass over the VLANs. Each change is one write transaction that
+// rereads the records it changes, so concurrent requests do not undo each
+// other's changes.
 #include "platform/vlan.h"
 
 #include <stdio.h>
@@ -31,7 +34,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -77,16 +80,18 @@ struct Port {
     sys_vlanmask_t allowed;
 };
 
-// The VLAN table is taken zero-filled from calloc: a block that fresh is
-// zero already, so a request does not pay for clearing 4096 entries.
-struct FreeTable {
-    void operator()(Vlan *v) const { free(v); }
-};
-
+// The process's copy, read piece by piece as calls need it.
 struct Model {
     pid_t pid;
-    std::unique_ptr<Vlan[], FreeTable> vlans{static_cast<Vlan *>(calloc(SYS_VLAN_NUM, sizeof(Vlan)))};
-    Port ports[sim::kLogicalPorts];
+    // The VLANs read so far: slot[vid] is 1 + the place of VLAN vid in
+    // `vlans` (a deque: taking one in leaves the others where they are), 0
+    // while it was not read; a VLAN read but absent has a slot too. Once
+    // `all_read`, every VLAN was read and a VLAN without a slot is absent.
+    bool all_read;
+    uint16_t slot[SYS_VLAN_NUM];
+    std::deque<Vlan> vlans;
+    std::vector<Port> ports; // empty until read, then one per logical port
+    bool mgmt_read;
     uint32_t mgmt;
     bool sorted_valid;
     std::vector<uint16_t> admin_sorted, oper_sorted;
@@ -95,6 +100,8 @@ struct Model {
 };
 // Made by the first call that needs it.
 Model *g_model;
+// What a VLAN not read yet or absent looks like.
+const Vlan kNoVlan{};
 
 bool vid_valid(uint32_t vid) { return vid >= SYS_VLAN_MIN && vid <= SYS_VLAN_MAX; }
 bool port_valid(uint32_t port) { return port < sim::kLogicalPorts; }
@@ -221,64 +228,186 @@ std::string port_key(uint32_t port) { return kPortPrefix + std::to_string(port);
 
 // ---- The process's copy ---------------------------------------------------
 
-void load_entry(Model &m, std::string_view key, std::string_view value)
+// The VLAN ID of a key "vlan.<vid>" ("vlan." removed); false for the other
+// keys under "vlan." (ports, management VLAN).
+bool vlan_key_vid(std::string_view rest, uint64_t &vid)
 {
-    key.remove_prefix(sizeof kVlanPrefix - 1);
-    uint64_t n;
-    if (parse_uint(key, 10, SYS_VLAN_MAX, n) && key[0] != '0') {
-        Vlan v = m.vlans[n];
-        if (decode_vlan(value, v))
-            m.vlans[n] = v;
-    } else if (key.substr(0, 5) == "port." && parse_uint(key.substr(5), 10, sim::kLogicalPorts - 1, n)) {
-        Port p = m.ports[n];
-        if (!decode_port(value, p))
-            factory_port(p);
-        m.ports[n] = p;
-    } else if (key == std::string_view(kMgmtKey).substr(sizeof kVlanPrefix - 1) &&
-               parse_uint(value, 10, SYS_VLAN_MAX, n) && n >= SYS_VLAN_MIN) {
-        m.mgmt = uint32_t(n);
+    return !rest.empty() && rest[0] != '0' && parse_uint(rest, 10, SYS_VLAN_MAX, vid) && vid >= SYS_VLAN_MIN;
+}
+
+// The place of VLAN `vid` in the copy, made when missing.
+Vlan &slot_of(Model &m, uint32_t vid)
+{
+    if (!m.slot[vid]) {
+        m.vlans.emplace_back();
+        m.slot[vid] = uint16_t(m.vlans.size());
+    }
+    return m.vlans[m.slot[vid] - 1];
+}
+
+// VLAN `vid` as this process read it; kNoVlan while it was not read.
+const Vlan &vlan_of(const Model &m, uint32_t vid) { return m.slot[vid] ? m.vlans[m.slot[vid] - 1] : kNoVlan; }
+
+// The static record `text` (null when there is none) into `v`; without one
+// that decodes VLAN 1 is the factory default VLAN and the others are absent.
+void take_static(Vlan &v, uint32_t vid, const std::string_view *text)
+{
+    Vlan decoded{};
+    bool present = text && decode_vlan(*text, decoded);
+    if (!present && vid == kDefaultVid) {
+        factory_vlan1(decoded);
+        present = true;
+    }
+    if (present) {
+        v.is_static = true;
+        v.member = decoded.member;
+        v.untagged = decoded.untagged;
+        v.forbidden = decoded.forbidden;
+        memcpy(v.name, decoded.name, sizeof v.name);
+    } else {
+        v.is_static = false;
+        v.member = v.untagged = v.forbidden = 0;
+        memset(v.name, 0, sizeof v.name);
     }
 }
 
-int32_t load(Model &m)
+bool take_dynamic(Vlan &v, std::string_view text)
 {
-    std::vector<StoreEntry> entries;
-    if (int32_t rc = store_list(STORE_CONFIG, kVlanPrefix, entries))
-        return rc;
-    factory_vlan1(m.vlans[kDefaultVid]);
-    for (Port &p : m.ports)
-        factory_port(p);
-    m.mgmt = kDefaultVid;
-    for (const StoreEntry &e : entries)
-        load_entry(m, e.key, e.value);
+    uint64_t members;
+    if (!parse_uint(text, 16, kAllPorts, members))
+        return false;
+    v.is_dynamic = true;
+    v.dynamic_member = members;
+    return true;
+}
 
-    if (int32_t rc = store_list(STORE_STATE, kDynamicPrefix, entries))
+// Reads VLAN `vid` (its static record and its dynamic registration) unless
+// this process already has.
+int32_t need_vlan(Model &m, uint32_t vid)
+{
+    if (m.slot[vid] || m.all_read)
+        return SYS_ERR_OK;
+    std::string text, dynamic;
+    int32_t rc = store_lookup(STORE_CONFIG, vlan_key(vid), text);
+    if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
         return rc;
-    for (const StoreEntry &e : entries) {
-        uint64_t vid, members;
-        if (parse_uint(std::string_view(e.key).substr(sizeof kDynamicPrefix - 1), 10, SYS_VLAN_MAX, vid) &&
-            vid >= SYS_VLAN_MIN && parse_uint(e.value, 16, kAllPorts, members)) {
-            m.vlans[vid].is_dynamic = true;
-            m.vlans[vid].dynamic_member = members;
-        }
-    }
+    const bool has_static = rc == SYS_ERR_OK;
+    rc = store_lookup(STORE_STATE, kDynamicPrefix + std::to_string(vid), dynamic);
+    if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
+        return rc;
+    const bool has_dynamic = rc == SYS_ERR_OK;
+    Vlan &v = slot_of(m, vid);
+    v = Vlan{};
+    const std::string_view view(text);
+    take_static(v, vid, has_static ? &view : nullptr);
+    if (has_dynamic)
+        take_dynamic(v, dynamic);
     return SYS_ERR_OK;
 }
 
-// The static VLANs by name, indexed on the first look-up.
+// Reads every VLAN: one scan of the static records and one of the dynamic
+// registrations. What was read before is read again.
+int32_t need_all(Model &m)
+{
+    if (m.all_read)
+        return SYS_ERR_OK;
+    memset(m.slot, 0, sizeof m.slot);
+    m.vlans.clear();
+    m.sorted_valid = m.names_valid = false;
+    m.names.clear();
+    // "vlan.<vid>" sort before "vlan.mgmtVid" and "vlan.port.*": the scan
+    // ends at the first key after the digits.
+    bool vlan1 = false;
+    int32_t rc = store_each(STORE_CONFIG, kVlanPrefix, [&](std::string_view key, std::string_view value) {
+        uint64_t vid;
+        key.remove_prefix(sizeof kVlanPrefix - 1);
+        if (!key.empty() && key[0] > '9')
+            return false;
+        if (vlan_key_vid(key, vid)) {
+            take_static(slot_of(m, uint32_t(vid)), uint32_t(vid), &value);
+            vlan1 = vlan1 || vid == kDefaultVid;
+        }
+        return true;
+    });
+    if (rc != SYS_ERR_OK)
+        return rc;
+    if (!vlan1)
+        take_static(slot_of(m, kDefaultVid), kDefaultVid, nullptr);
+    rc = store_each(STORE_STATE, kDynamicPrefix, [&](std::string_view key, std::string_view value) {
+        uint64_t vid;
+        key.remove_prefix(sizeof kDynamicPrefix - 1);
+        if (parse_uint(key, 10, SYS_VLAN_MAX, vid) && vid >= SYS_VLAN_MIN) {
+            Vlan &v = slot_of(m, uint32_t(vid));
+            if (!take_dynamic(v, value) && !v.is_static)
+                v = Vlan{};
+        }
+        return true;
+    });
+    if (rc != SYS_ERR_OK)
+        return rc;
+    m.all_read = true;
+    return SYS_ERR_OK;
+}
+
+// Reads the VLANs of `vids`: one by one when they are few, else all.
+int32_t need_vlans(Model &m, const std::vector<uint32_t> &vids)
+{
+    constexpr size_t kFew = 16;
+    if (vids.size() > kFew)
+        return need_all(m);
+    for (uint32_t vid : vids)
+        if (int32_t rc = need_vlan(m, vid))
+            return rc;
+    return SYS_ERR_OK;
+}
+
+// Reads the ports' settings: one scan of "vlan.port.".
+int32_t need_ports(Model &m)
+{
+    if (!m.ports.empty())
+        return SYS_ERR_OK;
+    std::vector<Port> ports(sim::kLogicalPorts);
+    for (Port &p : ports)
+        factory_port(p);
+    int32_t rc = store_each(STORE_CONFIG, kPortPrefix, [&](std::string_view key, std::string_view value) {
+        uint64_t n;
+        key.remove_prefix(sizeof kPortPrefix - 1);
+        if (parse_uint(key, 10, sim::kLogicalPorts - 1, n) && !decode_port(value, ports[n]))
+            factory_port(ports[n]);
+        return true;
+    });
+    if (rc == SYS_ERR_OK)
+        m.ports = std::move(ports);
+    return rc;
+}
+
+int32_t need_mgmt(Model &m)
+{
+    if (m.mgmt_read)
+        return SYS_ERR_OK;
+    std::string text;
+    uint64_t n;
+    int32_t rc = store_lookup(STORE_CONFIG, kMgmtKey, text);
+    if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
+        return rc;
+    m.mgmt = rc == SYS_ERR_OK && parse_uint(text, 10, SYS_VLAN_MAX, n) && n >= SYS_VLAN_MIN ? uint32_t(n) : kDefaultVid;
+    m.mgmt_read = true;
+    return SYS_ERR_OK;
+}
+
+// The static VLANs by name, indexed on the first look-up (every VLAN read).
 std::unordered_map<std::string, uint16_t> &names_of(Model &m)
 {
     if (!m.names_valid) {
         for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
-            if (m.vlans[vid].is_static)
-                m.names.emplace(m.vlans[vid].name, uint16_t(vid));
+            if (vlan_of(m, vid).is_static)
+                m.names.emplace(vlan_of(m, vid).name, uint16_t(vid));
         m.names_valid = true;
     }
     return m.names;
 }
 
-// The copy of this process, read on first use; nullptr when the store
-// cannot be read.
+// The copy of this process (nothing read yet when new).
 Model *model()
 {
     pid_t pid = getpid();
@@ -287,13 +416,10 @@ Model *model()
     delete g_model; // a parent's copy, inherited across fork()
     g_model = new Model{};
     g_model->pid = pid;
-    if (!g_model->vlans || load(*g_model) != SYS_ERR_OK) {
-        delete g_model;
-        g_model = nullptr;
-    }
     return g_model;
 }
 
+// Every VLAN read (need_all).
 void build_sorted(Model &m)
 {
     if (m.sorted_valid)
@@ -301,7 +427,9 @@ void build_sorted(Model &m)
     m.admin_sorted.clear();
     m.oper_sorted.clear();
     for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++) {
-        const Vlan &v = m.vlans[vid];
+        if (!m.slot[vid])
+            continue;
+        const Vlan &v = vlan_of(m, vid);
         if (v.is_static)
             m.admin_sorted.push_back(uint16_t(vid));
         if (v.is_static || v.is_dynamic)
@@ -311,25 +439,36 @@ void build_sorted(Model &m)
 }
 
 // The entry of every call: the store and the failure check, the copy of the
-// tables, then the pointers the call fills (SYS_ERR_NULL_POINTER).
+// tables, then the pointers the call fills (SYS_ERR_NULL_POINTER). The call
+// then reads what it needs of the tables (need_*).
 template <typename... Pointer>
 int32_t enter(const char *function, Model *&m, const Pointer *...pointers)
 {
     if (int32_t rc = sim_enter(function))
         return rc;
     m = model();
-    if (!m)
-        return SYS_ERR_STORE;
     return ((pointers != nullptr) && ...) ? SYS_ERR_OK : SYS_ERR_NULL_POINTER;
 }
 
-// The same for a call of a VLAN: the pointers, then the VLAN ID.
+// The same for a call that needs every VLAN.
+template <typename... Pointer>
+int32_t enter_all(const char *function, Model *&m, const Pointer *...pointers)
+{
+    if (int32_t rc = enter(function, m, pointers...))
+        return rc;
+    return need_all(*m);
+}
+
+// The same for a call of a VLAN: the pointers, then the VLAN ID; the VLAN
+// is read.
 template <typename... Pointer>
 int32_t enter_vlan(const char *function, Model *&m, uint32_t vid, const Pointer *...pointers)
 {
     if (int32_t rc = enter(function, m, pointers...))
         return rc;
-    return vid_valid(vid) ? SYS_ERR_OK : SYS_ERR_VLAN_ID;
+    if (!vid_valid(vid))
+        return SYS_ERR_VLAN_ID;
+    return need_vlan(*m, vid);
 }
 
 // The same for a call of a static VLAN (else SYS_ERR_ENTRY_NOT_FOUND).
@@ -337,18 +476,22 @@ int32_t enter_static(const char *function, Model *&m, uint32_t vid)
 {
     if (int32_t rc = enter_vlan(function, m, vid))
         return rc;
-    return m->vlans[vid].is_static ? SYS_ERR_OK : SYS_ERR_ENTRY_NOT_FOUND;
+    return vlan_of(*m, vid).is_static ? SYS_ERR_OK : SYS_ERR_ENTRY_NOT_FOUND;
 }
 
-// The same for a call that names a VLAN: then a valid name (SYS_ERR_STRING).
+// The same for a call that names a VLAN: then a valid name (SYS_ERR_STRING);
+// a name is looked for among every VLAN, so all are read.
 int32_t enter_naming(const char *function, Model *&m, uint32_t vid, const char *name)
 {
     if (int32_t rc = enter_vlan(function, m, vid))
         return rc;
-    return name_valid(name) ? SYS_ERR_OK : SYS_ERR_STRING;
+    if (!name_valid(name))
+        return SYS_ERR_STRING;
+    return need_all(*m);
 }
 
-// The same for a call of a port: the port before the pointers.
+// The same for a call of a port: the port before the pointers; the ports'
+// settings are read.
 template <typename... Pointer>
 int32_t enter_port(const char *function, Model *&m, uint32_t port, const Pointer *...pointers)
 {
@@ -356,7 +499,9 @@ int32_t enter_port(const char *function, Model *&m, uint32_t port, const Pointer
         return rc;
     if (!port_valid(port))
         return SYS_ERR_PORT_ID;
-    return ((pointers != nullptr) && ...) ? SYS_ERR_OK : SYS_ERR_NULL_POINTER;
+    if (!((pointers != nullptr) && ...))
+        return SYS_ERR_NULL_POINTER;
+    return need_ports(*m);
 }
 
 void to_portmask(PortBits bits, sys_logic_portmask_t &mask)
@@ -420,10 +565,14 @@ Port txn_port(StoreWrite &w, uint32_t port)
     return p;
 }
 
-// Takes a changed static record into the copy, keeping the name index.
+// Takes a changed static record into the copy, keeping the name index. A
+// VLAN this process has not read stays unread: it is read from the store,
+// changed, when a call needs it.
 void keep_vlan(Model &m, uint32_t vid, const Vlan &changed)
 {
-    Vlan &v = m.vlans[vid];
+    if (!m.slot[vid] && !m.all_read)
+        return;
+    Vlan &v = slot_of(m, vid);
     if (m.names_valid && v.is_static && (!changed.is_static || strcmp(v.name, changed.name) != 0))
         m.names.erase(v.name);
     if (v.is_static != changed.is_static)
@@ -447,7 +596,7 @@ int32_t change_port(Model &m, uint32_t port, Change change)
     w.put(STORE_CONFIG, port_key(port), encode_port(p));
     if (int32_t rc = w.commit())
         return rc;
-    m.ports[port] = p;
+    m.ports[port] = p; // read by enter_port
     return SYS_ERR_OK;
 }
 
@@ -488,9 +637,10 @@ std::vector<uint32_t> mask_vids(const sys_vlanmask_t &mask)
     return vids;
 }
 
+// Every VLAN read (enter_naming).
 int32_t create(Model &m, uint32_t vid, const char *name)
 {
-    Vlan &cur = m.vlans[vid];
+    const Vlan &cur = vlan_of(m, vid);
     if (cur.is_static)
         return SYS_ERR_OK;
     if (names_of(m).count(name))
@@ -530,43 +680,43 @@ int32_t view_entry_get(const char *function, View view, uint32_t vid, Entry *ent
     Model *m;
     if (int32_t rc = enter_vlan(function, m, vid, entry))
         return rc;
-    if (!in_view(m->vlans[vid], view))
+    const Vlan &v = vlan_of(*m, vid);
+    if (!in_view(v, view))
         return SYS_ERR_ENTRY_NOT_FOUND;
-    fill_entry(m->vlans[vid], vid, entry);
+    fill_entry(v, vid, entry);
     return SYS_ERR_OK;
 }
 
 int32_t view_exist_get(const char *function, View view, sys_vlanmask_t *mask)
 {
     Model *m;
-    if (int32_t rc = enter(function, m, mask))
+    if (int32_t rc = enter_all(function, m, mask))
         return rc;
     vlanmask_clear(*mask);
-    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++)
-        if (in_view(m->vlans[vid], view))
-            vlanmask_set(*mask, vid);
+    for (uint32_t vid : sorted(*m, view))
+        vlanmask_set(*mask, vid);
     return SYS_ERR_OK;
 }
 
 int32_t view_exist_ret(const char *function, View view, uint32_t vid)
 {
     Model *m;
-    if (enter(function, m) != SYS_ERR_OK || !vid_valid(vid))
+    if (enter_vlan(function, m, vid) != SYS_ERR_OK)
         return 0;
-    return in_view(m->vlans[vid], view) ? 1 : 0;
+    return in_view(vlan_of(*m, vid), view) ? 1 : 0;
 }
 
 template <typename Entry>
 int32_t view_sort_get(const char *function, View view, uint32_t index, uint32_t *vid, Entry *entry)
 {
     Model *m;
-    if (int32_t rc = enter(function, m, vid, entry))
+    if (int32_t rc = enter_all(function, m, vid, entry))
         return rc;
     const std::vector<uint16_t> &vids = sorted(*m, view);
     if (index >= vids.size())
         return SYS_ERR_ENTRY_NOT_FOUND;
     *vid = vids[index];
-    fill_entry(m->vlans[*vid], *vid, entry);
+    fill_entry(vlan_of(*m, *vid), *vid, entry);
     return SYS_ERR_OK;
 }
 
@@ -599,8 +749,12 @@ int32_t sal_vlan_adminEntry_destroy(uint32_t vid)
         return rc;
     if (vid == kDefaultVid)
         return SYS_ERR_VLAN_DEFAULT;
+    if (int32_t rc = need_mgmt(*m))
+        return rc;
     if (vid == m->mgmt)
         return SYS_ERR_VLAN_MGMT;
+    if (int32_t rc = need_ports(*m))
+        return rc;
     StoreWrite w;
     w.del(STORE_CONFIG, vlan_key(vid));
     sim_mcast_vlan_gone(w, vid);
@@ -634,7 +788,7 @@ int32_t sal_vlan_adminEntryExist_ret(uint32_t vid) { return view_exist_ret(__fun
 uint32_t sal_vlan_adminEntryNum_ret(void)
 {
     Model *m;
-    if (enter(__func__, m) != SYS_ERR_OK)
+    if (enter_all(__func__, m) != SYS_ERR_OK)
         return 0;
     return uint32_t(sorted(*m, kAdmin).size());
 }
@@ -658,7 +812,7 @@ int32_t sal_vlan_operEntryExist_ret(uint32_t vid) { return view_exist_ret(__func
 int32_t sal_vlan_operEntryNum_get(uint32_t *count)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m, count))
+    if (int32_t rc = enter_all(__func__, m, count))
         return rc;
     *count = uint32_t(sorted(*m, kOper).size());
     return SYS_ERR_OK;
@@ -676,7 +830,7 @@ int32_t sal_vlan_name_get(uint32_t vid, char *name)
     Model *m;
     if (int32_t rc = enter_vlan(__func__, m, vid, name))
         return rc;
-    const Vlan &v = m->vlans[vid];
+    const Vlan &v = vlan_of(*m, vid);
     if (v.is_static)
         memcpy(name, v.name, SYS_VLAN_NAME_LEN + 1);
     else if (v.is_dynamic)
@@ -691,7 +845,7 @@ int32_t sal_vlan_name_set(uint32_t vid, const char *name)
     Model *m;
     if (int32_t rc = enter_naming(__func__, m, vid, name))
         return rc;
-    if (!m->vlans[vid].is_static)
+    if (!vlan_of(*m, vid).is_static)
         return SYS_ERR_ENTRY_NOT_FOUND;
     auto named = names_of(*m).find(name);
     if (named != m->names.end())
@@ -712,7 +866,7 @@ int32_t sal_vlan_name_set(uint32_t vid, const char *name)
 int32_t sal_vlan_nameExist_ret(const char *name)
 {
     Model *m;
-    if (enter(__func__, m) != SYS_ERR_OK || !name)
+    if (enter_all(__func__, m) != SYS_ERR_OK || !name)
         return 0;
     return names_of(*m).count(name) ? 1 : 0;
 }
@@ -734,7 +888,7 @@ int32_t sal_vlan_nameStr_get(uint32_t vid, const char *prefix, char *name)
 int32_t sal_vlan_vidByName_get(const char *name, uint32_t *vid)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m, name, vid))
+    if (int32_t rc = enter_all(__func__, m, name, vid))
         return rc;
     auto named = names_of(*m).find(name);
     if (named == m->names.end())
@@ -772,6 +926,8 @@ int32_t sal_vlan_mgmtVid_get(uint32_t *vid)
     Model *m;
     if (int32_t rc = enter(__func__, m, vid))
         return rc;
+    if (int32_t rc = need_mgmt(*m))
+        return rc;
     *vid = m->mgmt;
     return SYS_ERR_OK;
 }
@@ -784,6 +940,7 @@ int32_t sal_vlan_mgmtVid_set(uint32_t vid)
     if (int32_t rc = store_put(STORE_CONFIG, kMgmtKey, std::to_string(vid)))
         return rc;
     m->mgmt = vid;
+    m->mgmt_read = true;
     return SYS_ERR_OK;
 }
 
@@ -811,7 +968,10 @@ int32_t sal_vlan_mgmtVid_set(uint32_t vid)
 PORT_FIELD(sal_vlan_portAdminMode_get, sal_vlan_portAdminMode_set, mode,
            value <= SYS_VLAN_MODE_TUNNEL ? SYS_ERR_OK : SYS_ERR_INPUT)
 PORT_FIELD(sal_vlan_portAdminPvid_get, sal_vlan_portAdminPvid_set, pvid,
-           !vid_valid(value) ? SYS_ERR_VLAN_ID : m->vlans[value].is_static ? SYS_ERR_OK : SYS_ERR_ENTRY_NOT_FOUND)
+           !vid_valid(value)                ? SYS_ERR_VLAN_ID
+           : need_vlan(*m, value) != SYS_ERR_OK ? SYS_ERR_STORE
+           : vlan_of(*m, value).is_static     ? SYS_ERR_OK
+                                              : SYS_ERR_ENTRY_NOT_FOUND)
 PORT_FIELD(sal_vlan_portAdminAcceptFrameType_get, sal_vlan_portAdminAcceptFrameType_set, frame,
            value <= SYS_VLAN_FRAME_UNTAGGED ? SYS_ERR_OK : SYS_ERR_INPUT)
 PORT_FIELD(sal_vlan_portAdminIgrFilterEnable_get, sal_vlan_portAdminIgrFilterEnable_set, filter,
@@ -828,12 +988,12 @@ int32_t sal_vlan_portAdminVlanmask_get(sys_logic_port_t port, uint32_t kind, sys
     Model *m;
     if (int32_t rc = enter_port_set(__func__, m, port, kind, mask))
         return rc;
+    if (int32_t rc = need_all(*m))
+        return rc;
     vlanmask_clear(*mask);
     PortBits b = bit(port);
-    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; vid++) {
-        const Vlan &v = m->vlans[vid];
-        if (!v.is_static)
-            continue;
+    for (uint32_t vid : sorted(*m, kAdmin)) {
+        const Vlan &v = vlan_of(*m, vid);
         bool in = kind == SYS_VLAN_SET_FORBIDDEN ? (v.forbidden & b)
                   : kind == SYS_VLAN_SET_TAGGED  ? (v.member & b) && !(v.untagged & b)
                                                  : (v.untagged & b);
@@ -849,8 +1009,10 @@ int32_t sal_vlan_portAdminVlanmask_add(sys_logic_port_t port, uint32_t kind, con
     if (int32_t rc = enter_port_set(__func__, m, port, kind, mask))
         return rc;
     std::vector<uint32_t> vids = mask_vids(*mask);
+    if (int32_t rc = need_vlans(*m, vids))
+        return rc;
     for (uint32_t vid : vids)
-        if (!m->vlans[vid].is_static)
+        if (!vlan_of(*m, vid).is_static)
             return SYS_ERR_ENTRY_NOT_FOUND;
     PortBits b = bit(port);
     return change_vlans(*m, vids, [kind, b](Vlan &v) {
@@ -874,9 +1036,11 @@ int32_t sal_vlan_portAdminVlanmask_del(sys_logic_port_t port, uint32_t kind, con
     Model *m;
     if (int32_t rc = enter_port_set(__func__, m, port, kind, mask))
         return rc;
-    std::vector<uint32_t> vids;
-    for (uint32_t vid : mask_vids(*mask))
-        if (m->vlans[vid].is_static)
+    std::vector<uint32_t> asked = mask_vids(*mask), vids;
+    if (int32_t rc = need_vlans(*m, asked))
+        return rc;
+    for (uint32_t vid : asked)
+        if (vlan_of(*m, vid).is_static)
             vids.push_back(vid);
     PortBits b = bit(port);
     return change_vlans(*m, vids, [kind, b](Vlan &v) {
@@ -922,14 +1086,14 @@ int32_t sal_vlan_portTrunkAllowedVlan_set(sys_logic_port_t port, const sys_vlanm
 int32_t sim_vlan_create_range(uint32_t first, uint32_t last)
 {
     Model *m;
-    if (int32_t rc = enter(__func__, m))
+    if (int32_t rc = enter_all(__func__, m))
         return rc;
     if (!vid_valid(first) || !vid_valid(last) || first > last)
         return SYS_ERR_VLAN_ID;
     StoreWrite w;
     std::vector<std::pair<uint32_t, Vlan>> made;
     for (uint32_t vid = first; vid <= last; vid++) {
-        if (m->vlans[vid].is_static)
+        if (vlan_of(*m, vid).is_static)
             continue;
         Vlan v{};
         v.is_static = true;

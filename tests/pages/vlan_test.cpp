@@ -1,10 +1,13 @@
 // The VLAN pages run as the web server runs them, against a fresh unit: the
 // whole reply, then the unit's VLAN state read back through the store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/page_client.h"
 
 namespace {
@@ -225,6 +228,39 @@ TEST_F(VlanPages, Rename)
     EXPECT_EQ(dump(), state);
     // A VLAN that does not exist: its name cannot be read.
     EXPECT_EQ(rename("100", "x"), empty_envelope(11));
+}
+
+// A set saves the configuration; the file is rewritten only when the save
+// changes it.
+TEST_F(VlanPages, SetThatChangesNothingLeavesTheStartupConfigurationAlone)
+{
+    const std::string startup = unit.path("/mnt/startup-config"), kept = unit.path("/tmp/kept-startup");
+    ASSERT_EQ(rename("1", "office"), empty_envelope(0));
+    struct stat first;
+    ASSERT_EQ(stat(startup.c_str(), &first), 0);
+    ASSERT_EQ(link(startup.c_str(), kept.c_str()), 0); // the old file's inode stays taken
+    const int saved = save_count();
+
+    struct Case {
+        const char *name, *vlan_name;
+        bool rewritten;
+    } cases[] = {{"the same name", "office", false}, {"another name", "lab", true}, {"that again", "lab", false}};
+    struct stat before = first;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rename("1", c.vlan_name), empty_envelope(0));
+        struct stat after;
+        ASSERT_EQ(stat(startup.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+        EXPECT_EQ(read_text(startup), dump());
+        EXPECT_EQ(config("vlan.1").substr(config("vlan.1").rfind('|') + 1), c.vlan_name);
+        before = after;
+    }
+    EXPECT_EQ(save_count(), saved + 3) << "each set saves";
 }
 
 TEST_F(VlanPages, PortSettings)

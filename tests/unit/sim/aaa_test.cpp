@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/aaa.h"
+#include "platform/product_conf.h"
 #include "platform/web_user.h"
 #include "platform/sal.h"
 #include "platform/settings.h"
@@ -116,6 +117,59 @@ TEST_F(Aaa, FactoryAdminTakesTheFactoryPasswordSetting)
     ASSERT_EQ(cfg_sys_factoryAdminPassword_set("later"), SYS_ERR_OK);
     EXPECT_EQ(login("admin", "n3w-Factory"), 15);
     EXPECT_EQ(login("admin", "later"), -1);
+    EXPECT_EQ(login("bob", "pw"), 1);
+}
+
+// The factory account's hash is made when the unit is laid out and when its
+// password is set, not at a login: logins leave the stored record alone.
+TEST_F(Aaa, FactoryHashIsMadeAtSetUpNotAtLogin)
+{
+    const std::string factory = factory_password();
+    auto record = [] {
+        std::string r;
+        return store_get(STORE_STATE, "sim.aaa.factoryHash", r) ? r : "<absent>";
+    };
+    const std::string initial = record();
+    ASSERT_EQ(initial.rfind("built-in $6$", 0), 0u) << initial;
+    EXPECT_EQ(initial.find(factory), std::string::npos);
+
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        std::string password; // the factory account's after the step
+        bool remade;          // the record is another one afterwards
+    } steps[] = {
+        {"logins", [] {}, factory, false},
+        {"factory defaults", [] { ASSERT_EQ(sim_config_factory(), SYS_ERR_OK); }, factory, false},
+        {"switchsim factory", [this] { ASSERT_EQ(switchsim("factory", {}), 0); }, factory, false},
+        {"switchsim set", [this] { ASSERT_EQ(switchsim("set", {"sys.factoryAdminPassword", "S1mset"}), 0); },
+         "S1mset", true},
+        {"platform set", [] { ASSERT_EQ(cfg_sys_factoryAdminPassword_set("Pl4tform"), SYS_ERR_OK); }, "Pl4tform",
+         true},
+        {"file written by other means",
+         [] {
+             ASSERT_EQ(run_in_child([] { return product_conf_set(PRODUCT_FACTORY_PASSWORD, "0ther") ? 1 : 0; }), 0);
+         },
+         "0ther", true},
+        {"unit laid out again", [] { ASSERT_EQ(sim_unit_init(nullptr), SYS_ERR_OK); }, factory, true},
+    };
+    std::string before = initial;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(login("admin", step.password), 15);
+        EXPECT_EQ(login("admin", step.password + "x"), -1);
+        const std::string after = record();
+        EXPECT_EQ(after != before, step.remade) << before << " / " << after;
+        EXPECT_EQ(record(), after) << "the login made no other";
+        EXPECT_EQ(login("admin", step.password), 15);
+        EXPECT_EQ(record(), after);
+        before = after;
+    }
+    // The first account written stores the factory account along, still
+    // opened by the factory password.
+    ASSERT_EQ(set_user(1, "bob", 1, "pw"), SYS_ERR_OK);
+    EXPECT_EQ(login("admin", factory), 15);
     EXPECT_EQ(login("bob", "pw"), 1);
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,70 @@ TEST_F(Config, SaveReplacesTheFileAtOnce)
     ASSERT_EQ(store_clear(STORE_CONFIG), SYS_ERR_OK);
     ASSERT_EQ(cmd_conf_startupConfig_save(), SYS_ERR_OK);
     EXPECT_EQ(read_text(startup), "");
+}
+
+// The file is written only when the save changes it; when it does, as a
+// new file renamed into place.
+TEST_F(Config, SaveWritesTheFileOnlyWhenItChanges)
+{
+    const std::string kept = sim_test_root() + "/tmp/kept-startup"; // keeps the old file's inode taken
+    const std::string other = sim_test_root() + "/tmp/other";
+    struct Case {
+        const char *name;
+        std::function<void()> between; // after a first save
+        bool rewritten;
+    } cases[] = {
+        {"nothing changed", [] {}, false},
+        {"a value set to what it was", [] { ASSERT_EQ(cfg_Mail_smtpPort_set(587), SYS_ERR_OK); }, false},
+        {"a value changed", [] { ASSERT_EQ(cfg_Mail_smtpPort_set(588), SYS_ERR_OK); }, true},
+        {"a key added", [] { ASSERT_EQ(store_put(STORE_CONFIG, "added", "1"), SYS_ERR_OK); }, true},
+        {"a key removed", [] { ASSERT_EQ(store_del(STORE_CONFIG, "port.1.description"), SYS_ERR_OK); }, true},
+        {"changed and changed back",
+         [] {
+             ASSERT_EQ(cfg_Mail_smtpPort_set(25), SYS_ERR_OK);
+             ASSERT_EQ(cfg_Mail_smtpPort_set(587), SYS_ERR_OK);
+         },
+         false},
+        {"the file cut short", [this] { ASSERT_EQ(truncate(startup.c_str(), 10), 0); }, true},
+        {"the file readable by all", [this] { ASSERT_EQ(chmod(startup.c_str(), 0644), 0); }, true},
+        {"a link to a file of the same text",
+         [this, other] {
+             ASSERT_EQ(rename(startup.c_str(), other.c_str()), 0);
+             ASSERT_EQ(symlink(other.c_str(), startup.c_str()), 0);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sim_unit_init(nullptr), SYS_ERR_OK);
+        ASSERT_EQ(cfg_Mail_smtpPort_set(587), SYS_ERR_OK);
+        ASSERT_EQ(store_put(STORE_CONFIG, "port.1.description", "uplink"), SYS_ERR_OK);
+        ASSERT_EQ(cmd_conf_startupConfig_save(), SYS_ERR_OK);
+        const std::string first = read_text(startup);
+        struct stat before, after;
+        ASSERT_EQ(stat(startup.c_str(), &before), 0);
+        ASSERT_EQ(link(startup.c_str(), kept.c_str()), 0);
+        c.between();
+        ASSERT_EQ(cmd_conf_startupConfig_save(), SYS_ERR_OK);
+        EXPECT_EQ(saves(), "2") << "counted either way";
+
+        std::string dump;
+        ASSERT_EQ(sim_config_dump(dump), SYS_ERR_OK);
+        EXPECT_EQ(read_text(startup), dump);
+        ASSERT_EQ(lstat(startup.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_mode & 07777, 0600u);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+        if (std::string(c.name).find("link") != std::string::npos) {
+            EXPECT_EQ(read_text(other), first) << "nothing is written through the link";
+        }
+        EXPECT_EQ(list_dir(sim_test_root() + "/mnt"), std::vector<std::string>{"startup-config"}) << "no leftovers";
+        ASSERT_EQ(unlink(kept.c_str()), 0);
+    }
 }
 
 TEST_F(Config, RestartLoadsTheSavedConfigurationExactly)

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -187,4 +189,82 @@ TEST_F(Store, KilledProcessesLeaveItConsistentAndUnlocked)
     EXPECT_EQ(value_of(STORE_CONFIG, "after"), "1");
     EXPECT_NE(value_of(STORE_CONFIG, "a"), "<absent>");
     EXPECT_EQ(value_of(STORE_CONFIG, "a"), value_of(STORE_CONFIG, "b"));
+}
+
+// Reads share one read transaction: each read still sees every change
+// committed before it, by this process or another one.
+TEST_F(Store, ReadsSeeEveryCommittedWrite)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> write; // puts "seen" under "k"
+    } cases[] = {
+        {"store_put", [] { ASSERT_EQ(store_put(STORE_CONFIG, "k", "seen"), SYS_ERR_OK); }},
+        {"StoreWrite",
+         [] {
+             StoreWrite w;
+             w.put(STORE_CONFIG, "k", "seen");
+             EXPECT_EQ(value_of(STORE_CONFIG, "k"), "before") << "a read during the write";
+             ASSERT_EQ(w.commit(), SYS_ERR_OK);
+         }},
+        {"another process",
+         [] {
+             ASSERT_EQ(run_in_child([] { return store_put(STORE_CONFIG, "k", "seen") == SYS_ERR_OK ? 0 : 1; }), 0);
+         }},
+        {"switchsim",
+         [] { ASSERT_EQ(run_switchsim("set", sim_test_root(), {"k", "seen"}), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(store_put(STORE_CONFIG, "k", "before"), SYS_ERR_OK);
+        // Reads before the write, so that this process has a snapshot.
+        ASSERT_EQ(value_of(STORE_CONFIG, "k"), "before");
+        ASSERT_EQ(keys_of(STORE_CONFIG, ""), std::vector<std::string>{"k"});
+        const uint64_t generation = store_generation();
+        ASSERT_NE(generation, 0u);
+        EXPECT_EQ(store_generation(), generation) << "no write, no other number";
+        c.write();
+        EXPECT_GT(store_generation(), generation);
+        EXPECT_EQ(value_of(STORE_CONFIG, "k"), "seen");
+        std::vector<StoreEntry> entries;
+        ASSERT_EQ(store_list(STORE_CONFIG, "k", entries), SYS_ERR_OK);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].value, "seen");
+        // And a process started afterwards sees it too.
+        EXPECT_EQ(run_in_child([] { return value_of(STORE_CONFIG, "k") == "seen" ? 0 : 1; }), 0);
+    }
+}
+
+TEST_F(Store, EachVisitsThePrefixInKeyOrderUntilStopped)
+{
+    for (const char *k : {"p.b", "p.a", "p.c", "pz", "o"})
+        ASSERT_EQ(store_put(STORE_STATE, k, std::string("v") + k), SYS_ERR_OK);
+    std::vector<std::string> seen;
+    auto collect = [&](size_t stop_after) {
+        seen.clear();
+        return store_each(STORE_STATE, "p.", [&](std::string_view key, std::string_view value) {
+            seen.push_back(std::string(key) + "=" + std::string(value));
+            return seen.size() < stop_after;
+        });
+    };
+    EXPECT_EQ(collect(100), SYS_ERR_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"p.a=vp.a", "p.b=vp.b", "p.c=vp.c"}));
+    EXPECT_EQ(collect(2), SYS_ERR_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"p.a=vp.a", "p.b=vp.b"}));
+    EXPECT_EQ(store_each(StoreDb(7), "", [](std::string_view, std::string_view) { return true; }), SYS_ERR_INPUT);
+
+    // Reads within the visit, while another process writes, see the visit's
+    // snapshot; the next read after it sees the write.
+    seen.clear();
+    EXPECT_EQ(store_each(STORE_STATE, "p.", [&](std::string_view key, std::string_view) {
+                  if (key == "p.a") {
+                      EXPECT_EQ(run_in_child([] { return store_put(STORE_STATE, "o", "new") == SYS_ERR_OK ? 0 : 1; }),
+                                0);
+                  }
+                  seen.push_back(std::string(key) + "=" + value_of(STORE_STATE, "o"));
+                  return true;
+              }),
+              SYS_ERR_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"p.a=vo", "p.b=vo", "p.c=vo"}));
+    EXPECT_EQ(value_of(STORE_STATE, "o"), "new");
 }

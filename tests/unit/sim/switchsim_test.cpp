@@ -28,6 +28,24 @@ protected:
         EXPECT_EQ(run(command, args, &out), 0) << command;
         return out;
     }
+    // The hardware model's lines but the factory account's hash, which a
+    // laid-out unit holds (salted: different each time).
+    std::string state_dump()
+    {
+        std::string out, dump = output("state-dump");
+        size_t hashes = 0;
+        for (size_t at = 0, nl; at < dump.size(); at = nl + 1) {
+            nl = dump.find('\n', at);
+            nl = nl == std::string::npos ? dump.size() : nl;
+            const std::string line = dump.substr(at, nl - at + 1);
+            if (line.rfind("sim.aaa.factoryHash built-in $6$", 0) == 0)
+                hashes++;
+            else
+                out += line;
+        }
+        EXPECT_EQ(hashes, 1u) << dump;
+        return out;
+    }
 
     temp_folder dir_{"switchsim-test"};
     const std::string temp_ = dir_.path(), unit_ = temp_ + "/unit";
@@ -121,11 +139,11 @@ TEST_F(Switchsim, FailRulesAreStoredAndCleared)
     ASSERT_EQ(run("init"), 0);
     ASSERT_EQ(run("fail", {"sys_util_str2Ip", "2", "-1"}), 0);
     ASSERT_EQ(run("fail", {"cfg_Mail_smtpPort_get", "1", "7"}), 0);
-    EXPECT_EQ(output("state-dump"), "sim.fail.cfg_Mail_smtpPort_get:1 7\n"
+    EXPECT_EQ(state_dump(), "sim.fail.cfg_Mail_smtpPort_get:1 7\n"
                                     "sim.fail.sys_util_str2Ip:2 -1\n"
                                     "sim.saves 0\n");
     ASSERT_EQ(run("fail-clear"), 0);
-    EXPECT_EQ(output("state-dump"), "sim.saves 0\n");
+    EXPECT_EQ(state_dump(), "sim.saves 0\n");
 }
 
 namespace {
@@ -176,7 +194,7 @@ TEST_F(Switchsim, BadArgumentsPrintUsage)
         argv.insert(argv.end(), args.begin(), args.end());
         EXPECT_EQ(run_captured(argv), 2) << (args.empty() ? "" : args[0]);
     }
-    EXPECT_EQ(output("state-dump"), "sim.saves 0\n") << "no rule was stored";
+    EXPECT_EQ(state_dump(), "sim.saves 0\n") << "no rule was stored";
     std::string none = temp_ + "/none";
     const std::vector<std::vector<std::string>> no_unit = {
         {"get", none, "k"}, {"set", none, "k", "v"}, {"dump", none}, {"restart", none}, {"saves", none},

@@ -1,5 +1,8 @@
 // The simulated VLAN model: the port sets agree with the VLAN table, changes
 // of concurrent processes are all kept, and the factory state.
+#include <stdio.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,4 +127,166 @@ TEST_F(Vlans, Names)
     EXPECT_STREQ(name, "lab|1");
 }
 
+// What single-VLAN calls show of the VLANs of kProbe, the ports' settings
+// and the management VLAN: calls that read only what they need.
+constexpr uint32_t kProbe[] = {1, 2, 3, 4, 5, 6, 7, 9, 100, 4094};
+constexpr uint32_t kProbePorts[] = {0, 3, 6, 27, 35};
+
+std::string describe_single()
+{
+    std::string out;
+    char line[256];
+    for (uint32_t vid : kProbe) {
+        sys_vlan_operEntry_t e = {};
+        sys_vlan_adminEntry_t a = {};
+        char name[SYS_VLAN_NAME_LEN + 1] = {};
+        int32_t oper_rc = sal_vlan_operEntry_get(vid, &e);
+        int32_t admin_rc = sal_vlan_adminEntry_get(vid, &a);
+        int32_t name_rc = sal_vlan_name_get(vid, name);
+        snprintf(line, sizeof line, "vlan %u: exist %d/%d oper %d type %u %s %x/%x/%x admin %d %s %x name %d %s\n", vid,
+                 sal_vlan_adminEntryExist_ret(vid), sal_vlan_operEntryExist_ret(vid), oper_rc, e.type, e.name,
+                 e.member.bits[0], e.untagged.bits[0], e.forbidden.bits[0], admin_rc, a.name, a.member.bits[1],
+                 name_rc, name);
+        out += line;
+    }
+    for (uint32_t port : kProbePorts) {
+        uint32_t pvid = 0, mode = 0;
+        sys_vlanmask_t allowed;
+        vlanmask_clear(allowed);
+        char list[SYS_VLANLIST_STR_LEN] = {};
+        EXPECT_EQ(sal_vlan_portAdminPvid_get(port, &pvid), SYS_ERR_OK);
+        EXPECT_EQ(sal_vlan_portAdminMode_get(port, &mode), SYS_ERR_OK);
+        EXPECT_EQ(sal_vlan_portTrunkAllowedVlan_get(port, &allowed), SYS_ERR_OK);
+        sys_util_vlanmask2Str(&allowed, list);
+        snprintf(line, sizeof line, "port %u: pvid %u mode %u allowed %s\n", port, pvid, mode, list);
+        out += line;
+    }
+    uint32_t mgmt = 0;
+    EXPECT_EQ(sal_vlan_mgmtVid_get(&mgmt), SYS_ERR_OK);
+    return out + "mgmt " + std::to_string(mgmt) + "\n";
+}
+
+// What the calls over every VLAN show: the lists, the port sets, the names.
+std::string describe_all()
+{
+    std::string out;
+    char line[256];
+    uint32_t count = 0;
+    EXPECT_EQ(sal_vlan_operEntryNum_get(&count), SYS_ERR_OK);
+    out += "oper " + std::to_string(count) + " admin " + std::to_string(sal_vlan_adminEntryNum_ret()) + "\n";
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t vid = 0;
+        sys_vlan_operEntry_t e = {};
+        EXPECT_EQ(sal_vlan_operEntrySort_get(i, &vid, &e), SYS_ERR_OK);
+        uint32_t by_name = 0;
+        int32_t name_rc = sal_vlan_vidByName_get(e.name, &by_name);
+        snprintf(line, sizeof line, "%u %s type %u %x/%x/%x named %d %u exists %d\n", vid, e.name, e.type,
+                 e.member.bits[0], e.untagged.bits[0], e.forbidden.bits[0], name_rc, by_name,
+                 sal_vlan_nameExist_ret(e.name));
+        out += line;
+    }
+    for (bool oper : {false, true}) {
+        sys_vlanmask_t m;
+        char list[SYS_VLANLIST_STR_LEN] = {};
+        EXPECT_EQ(oper ? sal_vlan_operEntryExist_get(&m) : sal_vlan_adminEntryExist_get(&m), SYS_ERR_OK);
+        sys_util_vlanmask2Str(&m, list);
+        out += std::string(oper ? "oper " : "admin ") + list + "\n";
+    }
+    for (uint32_t port : kProbePorts)
+        for (uint32_t kind : {SYS_VLAN_SET_FORBIDDEN, SYS_VLAN_SET_TAGGED, SYS_VLAN_SET_UNTAGGED}) {
+            sys_vlanmask_t m;
+            char list[SYS_VLANLIST_STR_LEN] = {};
+            EXPECT_EQ(sal_vlan_portAdminVlanmask_get(port, kind, &m), SYS_ERR_OK);
+            sys_util_vlanmask2Str(&m, list);
+            snprintf(line, sizeof line, "port %u set %u: %s\n", port, kind, list);
+            out += line;
+        }
+    return out;
+}
+
 } // namespace
+
+// A process reads only the VLANs its calls need, and takes its own changes
+// in: whatever it read before a change, it shows what a process that reads
+// the store afresh shows.
+TEST_F(Vlans, LazyCopyShowsWhatTheStoreHolds)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change; // in a process that has read nothing yet
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a VLAN removed unread", [] { ASSERT_EQ(sal_vlan_adminEntry_destroy(4), SYS_ERR_OK); }},
+        {"a VLAN removed after a single read",
+         [] {
+             ASSERT_EQ(sal_vlan_operEntryExist_ret(4), 1);
+             ASSERT_EQ(sal_vlan_adminEntry_destroy(4), SYS_ERR_OK);
+             EXPECT_EQ(sal_vlan_operEntryExist_ret(4), 0);
+         }},
+        {"a VLAN created after single reads",
+         [] {
+             ASSERT_EQ(sal_vlan_operEntryExist_ret(9), 0);
+             ASSERT_EQ(sal_vlan_adminEntry_create(9, "nine"), SYS_ERR_OK);
+             EXPECT_EQ(sal_vlan_adminEntryExist_ret(9), 1);
+         }},
+        {"the dynamic VLAN made static",
+         [] { ASSERT_EQ(sal_vlan_adminEntry_create(7, "seven"), SYS_ERR_OK); }},
+        {"created and removed again",
+         [] {
+             ASSERT_EQ(sal_vlan_adminEntry_create(100, "hundred"), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_adminEntry_destroy(100), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_adminEntry_create(4094, "last"), SYS_ERR_OK);
+         }},
+        {"renamed unread",
+         [] {
+             ASSERT_EQ(sal_vlan_name_set(3, "three"), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_name_set(1, "first"), SYS_ERR_OK);
+         }},
+        {"port sets of unread VLANs",
+         [] {
+             sys_vlanmask_t few = vlans("2,5"), many = vlans("1-4094");
+             ASSERT_EQ(sal_vlan_portAdminVlanmask_add(3, SYS_VLAN_SET_TAGGED, &few), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_portAdminVlanmask_add(6, SYS_VLAN_SET_FORBIDDEN, &few), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_portAdminVlanmask_del(0, SYS_VLAN_SET_UNTAGGED, &many), SYS_ERR_OK);
+         }},
+        {"a PVID's VLAN removed",
+         [] {
+             ASSERT_EQ(sal_vlan_portAdminPvid_set(6, 5), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_portAdminPvid_set(27, 2), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_adminEntry_destroy(5), SYS_ERR_OK);
+         }},
+        {"the management VLAN moved",
+         [] {
+             ASSERT_EQ(sal_vlan_mgmtVid_set(2), SYS_ERR_OK);
+             EXPECT_EQ(sal_vlan_adminEntry_destroy(2), SYS_ERR_VLAN_MGMT);
+             sys_vlanmask_t m = vlans("3");
+             ASSERT_EQ(sal_vlan_portTrunkAllowedVlan_set(35, &m, 1), SYS_ERR_OK);
+         }},
+        {"every VLAN read first",
+         [] {
+             uint32_t count = 0;
+             ASSERT_EQ(sal_vlan_operEntryNum_get(&count), SYS_ERR_OK);
+             EXPECT_EQ(count, 6u) << "1-5 and the dynamic 7";
+             ASSERT_EQ(sal_vlan_adminEntry_destroy(3), SYS_ERR_OK);
+             ASSERT_EQ(sal_vlan_adminEntry_create(9, "nine"), SYS_ERR_OK);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sim_unit_init(nullptr), SYS_ERR_OK);
+        // VLANs 2-5 and the dynamic 7, by another process.
+        ASSERT_EQ(run_in_child([] {
+                      return sim_vlan_create_range(2, 5) == SYS_ERR_OK && sim_vlan_dynamic_set(7, "GE1-GE2") == SYS_ERR_OK
+                                 ? 0
+                                 : 1;
+                  }),
+                  0);
+        sim_vlan_forget();
+        c.change();
+        const std::string single = describe_single(), all = describe_all();
+        sim_vlan_forget();
+        EXPECT_EQ(single, describe_single());
+        sim_vlan_forget();
+        EXPECT_EQ(all, describe_all());
+    }
+}
