@@ -183,6 +183,15 @@ const std::vector<injection_batch> BATCHES = {
      {{"operation", "acl_binding_set"}, {"ports", "GE1"}, {"name2", "a"}}},
     {"acl_general_setup", "", {"name", "type"}, {{"operation", "acl_entry_delbyName"}, {"name", "a"}, {"type", "2"}}},
 }},
+{"TacacsPage", {
+    {"security_tacacsplus", "", {"operation"}, {{"operation", "get"}}},
+    {"security_tacacsplus", "", {"dft_timeout", "dft_key"}, {{"operation", "setdft"}}},
+    {"security_tacacsplus", "",
+     {"server_addr", "addr_type", "server_port", "priority", "use_dft_timeout", "timeout", "use_dft_key", "key"},
+     {{"operation", "add"}, {"server_addr", "10.0.0.1"}, {"addr_type", "IPv4"}, {"key", "********"}}},
+    {"security_tacacsplus", "", {"server_addr", "key"}, {{"operation", "edit"}, {"server_addr", "10.0.0.1"}}},
+    {"security_tacacsplus", "", {"server_addr"}, {{"operation", "del"}}},
+}},
 {"AccountPage", {
     {"system_account", "", {"operation"}, {{"operation", "user_get"}}},
     {"system_account", "", {"keyPath", "username", "setPasswd", "passwd", "privilege", "oldpwd", "portList", "mode"},
