@@ -21,6 +21,7 @@
 #include "pages/switching/port_setting.h"
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
+#include "pages/security/radius.h"
 #include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
 #include "pages/system/account.h"
@@ -87,6 +88,7 @@ constexpr command_row items[] = {
     {"switch_lan_vlanmanagement", switch_lan_vlanmanagement, jsonHeader},
     {"acl_general_setup", acl_general_setup, jsonHeader},
     {"security_tacacsplus", security_tacacsplus, jsonHeader},
+    {"security_radius", security_radius, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

@@ -192,6 +192,18 @@ const std::vector<injection_batch> BATCHES = {
     {"security_tacacsplus", "", {"server_addr", "key"}, {{"operation", "edit"}, {"server_addr", "10.0.0.1"}}},
     {"security_tacacsplus", "", {"server_addr"}, {{"operation", "del"}}},
 }},
+{"RadiusPage", {
+    {"security_radius", "", {"operation"}, {{"operation", "get"}}},
+    {"security_radius", "", {"dft_key", "dft_timeout", "dft_retry"},
+     {{"operation", "setdft"}, {"dft_key", "k"}, {"dft_timeout", "3"}, {"dft_retry", "3"}}},
+    {"security_radius", "",
+     {"server_addr", "addr_type", "priority", "server_port", "accounting_port", "usage", "use_dft_retry", "retry",
+      "use_dft_timeout", "timeout", "use_dft_key", "key"},
+     {{"operation", "add"}, {"server_addr", "10.0.0.1"}, {"addr_type", "IPv4"}, {"priority", "1"},
+      {"server_port", "1812"}, {"accounting_port", "1813"}, {"usage", "all"}, {"use_dft_retry", "true"},
+      {"use_dft_timeout", "true"}, {"use_dft_key", "false"}, {"key", "********"}}},
+    {"security_radius", "", {"server_addr"}, {{"operation", "del"}}},
+}},
 {"AccountPage", {
     {"system_account", "", {"operation"}, {{"operation", "user_get"}}},
     {"system_account", "", {"keyPath", "username", "setPasswd", "passwd", "privilege", "oldpwd", "portList", "mode"},
