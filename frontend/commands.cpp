@@ -21,6 +21,7 @@
 #include "pages/switching/port_setting.h"
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
+#include "pages/security/aaa.h"
 #include "pages/security/radius.h"
 #include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
@@ -89,6 +90,7 @@ constexpr command_row items[] = {
     {"acl_general_setup", acl_general_setup, jsonHeader},
     {"security_tacacsplus", security_tacacsplus, jsonHeader},
     {"security_radius", security_radius, jsonHeader},
+    {"security_AAA", security_AAA, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they
