@@ -177,7 +177,9 @@ int32_t sal_aaa_loginAuthList_set(int32_t appl, const char *name);
 // Up to 16 named lists (names as above) of up to 64 entries each, kept in
 // ascending priority; at most one list is active. An entry's priority is
 // 1 to 65535 and unique in its list (SYS_ERR_ENTRY_EXIST), its service 1 to 6
-// (else SYS_ERR_INPUT); the active list cannot be deleted (SYS_ERR_INPUT).
+// and its IPv6 prefix at most 128 (else SYS_ERR_INPUT), its ports logical
+// ports of the unit (else SYS_ERR_PORT_ID); the active list cannot be deleted
+// (SYS_ERR_INPUT).
 #define AAA_MGMT_ACL_MAX 16
 #define AAA_MGMT_ACE_MAX 64
 enum {

@@ -535,12 +535,12 @@ int32_t sal_acl_mgmt_ace_add(const char *name, int32_t type, const sys_mgmt_ace_
         ++at;
     if (at != aces.end() && at->priority == record->priority)
         return SYS_ERR_ENTRY_EXIST;
-    sys_mgmt_ace_t a = *record;
-    // Only the fields the record format has; ports beyond the unit dropped.
+    // Only ports the unit has.
     sys_logic_portmask_t ports = {};
-    sim_ports_parse(sim_ports_text(a.ports), ports, sys_logic_port_num_ret());
-    a.ports = ports;
-    aces.insert(at, a);
+    if (!sim_ports_parse(sim_ports_text(record->ports), ports, sys_logic_port_num_ret()) ||
+        memcmp(&ports, &record->ports, sizeof ports) != 0)
+        return SYS_ERR_PORT_ID;
+    aces.insert(at, *record);
     w.put(STORE_CONFIG, list_key(valid), list_text(aces));
     return w.commit();
 }

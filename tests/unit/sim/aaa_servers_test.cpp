@@ -212,6 +212,11 @@ TEST_F(AaaModel, ManagementListsKeepEntriesInPriorityOrder)
     EXPECT_EQ(sal_acl_mgmt_ace_add("mgmt", 2, &bad_service), SYS_ERR_INPUT);
     EXPECT_EQ(sal_acl_mgmt_ace_add("mgmt", 2, &no_priority), SYS_ERR_INPUT);
     EXPECT_EQ(sal_acl_mgmt_ace_add("nosuch", 2, &dup), SYS_ERR_ENTRY_NOT_FOUND);
+    sys_mgmt_ace_t far_port = ace(40), long_prefix = ace(41);
+    far_port.ports.bits[SYS_PORTMASK_WORDS - 1] = 0x80000000u;
+    long_prefix.ipv6_prefix = 129;
+    EXPECT_EQ(sal_acl_mgmt_ace_add("mgmt", 2, &far_port), SYS_ERR_PORT_ID);
+    EXPECT_EQ(sal_acl_mgmt_ace_add("mgmt", 2, &long_prefix), SYS_ERR_INPUT);
     sys_mgmt_ace_t back = {};
     ASSERT_EQ(sal_acl_mgmt_ace_get("mgmt", 1, &back), SYS_ERR_OK);
     const sys_mgmt_ace_t want = ace(20);
