@@ -90,6 +90,11 @@ TEST_F(RadiusPage, ChecksInTheInterfaceOrder)
     EXPECT_EQ(op("add", no_usage).body, with_message("Add Radius Server Usage", -1));
     EXPECT_EQ(op("add", with(kRadiusServer, "addr_type", "IPv6")).body,
               with_message("_radius_add:Illegal IPv6 Address", -1));
+    // The address is checked before the priority is read.
+    EXPECT_EQ(op("add", {{"server_addr", "10.0.0.8"}, {"addr_type", "IPv6"}}).body,
+              with_message("_radius_add:Illegal IPv6 Address", -1));
+    EXPECT_EQ(op("add", {{"server_addr", "fe80::8"}, {"addr_type", "IPv6"}}).body,
+              with_message("Add Radius Server priority", -1));
     // "edit" reads no address type.
     form_fields edit(kRadiusServer.begin(), kRadiusServer.begin() + 1);
     EXPECT_EQ(op("edit", edit).body, with_message("Add Radius Server priority", -1));
