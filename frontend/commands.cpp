@@ -25,6 +25,9 @@
 #include "pages/qos_poe/poe_schedule.h"
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
+#include "pages/security/aaa.h"
+#include "pages/security/radius.h"
+#include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
 #include "pages/system/account.h"
 #include "service/service.h"
@@ -101,6 +104,9 @@ constexpr command_row items[] = {
     {"switch_lan_igmp_static_group", switch_lan_igmp_static_group, jsonHeader},
     {"switch_lan_igmp_group_table", switch_lan_igmp_group_table, jsonHeader},
     {"switch_lan_igmp_router_table", switch_lan_igmp_router_table, jsonHeader},
+    {"security_tacacsplus", security_tacacsplus, jsonHeader},
+    {"security_radius", security_radius, jsonHeader},
+    {"security_AAA", security_AAA, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

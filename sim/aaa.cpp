@@ -1,8 +1,12 @@
 // Authentication on the simulated unit (platform/aaa.h).
 //
 // Running configuration:
-//   aaa.login.line.N     login method list of access line N, "2,5,6"
-//                        (absent: local only)
+//   aaa.list.NAME        login method list NAME, "2,5,6" (the list
+//                        "default" when absent: local only)
+//   aaa.login.appl.N     the list access line N follows (absent: "default")
+//   aaa.login.line.N     methods of access line N's own, "2,5,6", set with
+//                        sal_aaa_loginAuthTypePrio_set; removed when a list
+//                        is chosen for the line
 //   user.S.name          account of slot S: user name,
 //   user.S.privilege     privilege (-1: a slot emptied on purpose),
 //   user.S.hash          salted SHA-512 crypt hash of the password (absent:
@@ -48,6 +52,9 @@
 namespace {
 
 constexpr char kLineKey[] = "aaa.login.line.";
+constexpr char kApplKey[] = "aaa.login.appl.";
+constexpr char kListKey[] = "aaa.list.";
+constexpr char kDefaultList[] = "default";
 constexpr char kUserPrefix[] = "user.";
 constexpr char kFactoryHashKey[] = "sim.aaa.factoryHash";
 constexpr char kRadiusKey[] = "sim.radius.result";
@@ -442,6 +449,87 @@ bool parse_methods(std::string_view text, int32_t *list)
     return true;
 }
 
+// Known codes, and nothing but empty entries after the first empty one.
+bool list_valid(const int32_t *list)
+{
+    if (!methods_valid(list))
+        return false;
+    for (int i = 1; i < AAA_METHOD_LIST_LEN; i++)
+        if (list[i - 1] == AAA_METHOD_EMPTY && list[i] != AAA_METHOD_EMPTY)
+            return false;
+    return true;
+}
+
+std::string methods_text(const int32_t *list)
+{
+    // Up to the last entry that is not empty, at least one.
+    int n = AAA_METHOD_LIST_LEN;
+    while (n > 1 && list[n - 1] == AAA_METHOD_EMPTY)
+        n--;
+    return sim::numbers_text(list, size_t(n), ',');
+}
+
+void default_methods(int32_t *list)
+{
+    for (int i = 0; i < AAA_METHOD_LIST_LEN; i++)
+        list[i] = i == 0 ? AAA_METHOD_LOCAL : AAA_METHOD_EMPTY;
+}
+
+// The named lists in name order, "default" among them.
+int32_t load_lists(std::vector<StoreEntry> &lists)
+{
+    if (int32_t rc = store_list(STORE_CONFIG, kListKey, lists))
+        return rc;
+    bool has_default = false;
+    for (StoreEntry &e : lists) {
+        e.key.erase(0, sizeof kListKey - 1);
+        has_default |= e.key == kDefaultList;
+    }
+    if (!has_default) {
+        int32_t local[AAA_METHOD_LIST_LEN];
+        default_methods(local);
+        StoreEntry d{kDefaultList, methods_text(local)};
+        auto at = lists.begin();
+        while (at != lists.end() && at->key < d.key)
+            ++at;
+        lists.insert(at, d);
+    }
+    return SYS_ERR_OK;
+}
+
+// The methods of list `name`: SYS_ERR_ENTRY_NOT_FOUND when there is none.
+int32_t list_methods(const std::string &name, int32_t *list)
+{
+    std::string text;
+    int32_t rc = store_lookup(STORE_CONFIG, kListKey + name, text);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND && name == kDefaultList) {
+        default_methods(list);
+        return SYS_ERR_OK;
+    }
+    if (rc)
+        return rc;
+    if (!parse_methods(text, list))
+        default_methods(list);
+    return SYS_ERR_OK;
+}
+
+int32_t appl_list(int32_t line, std::string &name)
+{
+    int32_t rc = store_lookup(STORE_CONFIG, kApplKey + std::to_string(line), name);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND) {
+        name = kDefaultList;
+        return SYS_ERR_OK;
+    }
+    return rc;
+}
+
+void copy_name(char *out, const std::string &name)
+{
+    size_t n = name.size() < kMaxText ? name.size() : kMaxText;
+    memcpy(out, name.data(), n);
+    out[n] = '\0';
+}
+
 // ---- Servers ----------------------------------------------------------------
 
 int32_t server_answer(const char *function, const char *key, const char *username, const char *password)
@@ -469,9 +557,14 @@ int32_t sal_aaa_loginAuthTypePrio_get(int32_t line, int32_t list[AAA_METHOD_LIST
         return SYS_ERR_OK;
     if (rc != SYS_ERR_OK && rc != SYS_ERR_ENTRY_NOT_FOUND)
         return rc;
-    for (int i = 0; i < AAA_METHOD_LIST_LEN; i++)
-        list[i] = i == 0 ? AAA_METHOD_LOCAL : AAA_METHOD_EMPTY;
-    return SYS_ERR_OK;
+    // The list the line follows; one deleted meanwhile counts as "default".
+    std::string name;
+    if ((rc = appl_list(line, name)))
+        return rc;
+    rc = list_methods(name, list);
+    if (rc == SYS_ERR_ENTRY_NOT_FOUND)
+        rc = list_methods(kDefaultList, list);
+    return rc;
 }
 
 int32_t sal_aaa_loginAuthTypePrio_set(int32_t line, const int32_t list[AAA_METHOD_LIST_LEN])
@@ -480,11 +573,97 @@ int32_t sal_aaa_loginAuthTypePrio_set(int32_t line, const int32_t list[AAA_METHO
         return rc;
     if (!methods_valid(list))
         return SYS_ERR_INPUT;
-    // Up to the last entry that is not empty, at least one.
-    int n = AAA_METHOD_LIST_LEN;
-    while (n > 1 && list[n - 1] == AAA_METHOD_EMPTY)
-        n--;
-    return store_put(STORE_CONFIG, kLineKey + std::to_string(line), sim::numbers_text(list, size_t(n), ','));
+    return store_put(STORE_CONFIG, kLineKey + std::to_string(line), methods_text(list));
+}
+
+int32_t sal_aaa_authList_set(const char *name, const int32_t methods[AAA_METHOD_LIST_LEN], int32_t type)
+{
+    if (int32_t rc = sim_enter(__func__, name, methods))
+        return rc;
+    if (type != AAA_LIST_LOGIN || !name_valid(name) || !list_valid(methods))
+        return SYS_ERR_INPUT;
+    StoreWrite w;
+    std::string old;
+    const std::string key = kListKey + std::string(name);
+    if (w.get(STORE_CONFIG, key, old) == SYS_ERR_ENTRY_NOT_FOUND && strcmp(name, kDefaultList) != 0) {
+        std::vector<StoreEntry> lists;
+        w.list(STORE_CONFIG, kListKey, lists);
+        bool has_default = false;
+        for (const StoreEntry &e : lists)
+            has_default |= e.key == kListKey + std::string(kDefaultList);
+        if (lists.size() + (has_default ? 0 : 1) >= AAA_LIST_MAX)
+            return SYS_ERR_TABLE_FULL;
+    }
+    w.put(STORE_CONFIG, key, methods_text(methods));
+    return w.commit();
+}
+
+int32_t sal_aaa_authList_del(const char *name, int32_t type)
+{
+    if (int32_t rc = sim_enter(__func__, name))
+        return rc;
+    if (type != AAA_LIST_LOGIN || strcmp(name, kDefaultList) == 0)
+        return SYS_ERR_INPUT;
+    StoreWrite w;
+    std::string old;
+    const std::string key = kListKey + std::string(name);
+    if (int32_t rc = w.get(STORE_CONFIG, key, old))
+        return rc;
+    w.del(STORE_CONFIG, key);
+    // Its applications follow "default" again.
+    std::vector<StoreEntry> appls;
+    w.list(STORE_CONFIG, kApplKey, appls);
+    for (const StoreEntry &e : appls)
+        if (e.value == name)
+            w.del(STORE_CONFIG, e.key);
+    return w.commit();
+}
+
+int32_t sal_aaa_authList_getByIdx(int32_t index, char *name, int32_t methods[AAA_METHOD_LIST_LEN], int32_t *type)
+{
+    if (int32_t rc = enter_index(__func__, index, AAA_LIST_MAX, name, methods, type))
+        return rc;
+    std::vector<StoreEntry> lists;
+    if (int32_t rc = load_lists(lists))
+        return rc;
+    memset(methods, 0, sizeof(int32_t) * AAA_METHOD_LIST_LEN);
+    if (size_t(index) >= lists.size()) {
+        name[0] = '\0';
+        *type = 0;
+        return SYS_ERR_OK;
+    }
+    copy_name(name, lists[size_t(index)].key);
+    if (!parse_methods(lists[size_t(index)].value, methods))
+        default_methods(methods);
+    *type = AAA_LIST_LOGIN;
+    return SYS_ERR_OK;
+}
+
+int32_t sal_aaa_loginAuthListName_get(int32_t appl, char *name)
+{
+    if (int32_t rc = enter_index(__func__, appl, AAA_LINE_COUNT, name))
+        return rc;
+    std::string list;
+    if (int32_t rc = appl_list(appl, list))
+        return rc;
+    copy_name(name, list);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_aaa_loginAuthList_set(int32_t appl, const char *name)
+{
+    if (int32_t rc = enter_index(__func__, appl, AAA_LINE_COUNT, name))
+        return rc;
+    if (!name_valid(name))
+        return SYS_ERR_INPUT;
+    StoreWrite w;
+    std::string old;
+    if (strcmp(name, kDefaultList) != 0)
+        if (int32_t rc = w.get(STORE_CONFIG, kListKey + std::string(name), old))
+            return rc;
+    w.put(STORE_CONFIG, kApplKey + std::to_string(appl), name);
+    w.del(STORE_CONFIG, kLineKey + std::to_string(appl));
+    return w.commit();
 }
 
 int32_t sal_aaa_localLoginUsername_authen(const char *username, int32_t *index)
