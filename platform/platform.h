@@ -22,3 +22,4 @@
 #include "platform/trunk.h"
 #include "platform/hdmi.h"
 #include "platform/qos.h"
+#include "platform/stp.h"

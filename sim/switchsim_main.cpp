@@ -15,6 +15,7 @@
 #include "sim/codec.h"
 #include "sim/port_model.h"
 #include "sim/sim.h"
+#include "sim/stp_model.h"
 #include "sim/store.h"
 #include "sim/vlan_model.h"
 
@@ -65,7 +66,11 @@ constexpr char kUsage[] =
     "  vlans DIR FIRST LAST      create the static VLANs FIRST to LAST (1-4094) that do not exist, named VLAN0010 ...\n"
     "  vlan-dynamic DIR VID PORTS\n"
     "                            register VID as a dynamic VLAN with member ports PORTS (like GE1-GE4, \"\" for none);\n"
-    "                            state-del DIR sim.vlan.dynamic.VID removes it\n";
+    "                            state-del DIR sim.vlan.dynamic.VID removes it\n"
+    "  stp-neighbor DIR PORT PRIORITY MAC | stp-neighbor DIR PORT none\n"
+    "                            put a spanning-tree bridge (PRIORITY a multiple of 4096, MAC like 00:11:22:33:44:55)\n"
+    "                            behind PORT (GE1-GE28, LAG1-LAG8), or take it away\n"
+    "  stp-hello DIR COUNT       let COUNT hello times pass: the active ports send and receive BPDUs\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -300,6 +305,25 @@ int cmd_vlan_dynamic(char **a)
     return report_call(sim_vlan_dynamic_set(uint32_t(vid), a[1]), "vlan-dynamic");
 }
 int cmd_link(char **a) { return report_call(sim_port_link_cmd(a), "link"); }
+int cmd_stp_neighbor(char **a)
+{
+    sys_logic_port_t port;
+    if (sys_port_uStr2lPort(a[0], &port) != SYS_ERR_OK)
+        return usage();
+    std::string bridge = a[1];
+    if (a[2])
+        bridge += std::string(" ") + a[2];
+    else if (bridge != "none")
+        return usage();
+    return report_call(sim_stp_neighbor_set(port, bridge.c_str()), "stp-neighbor");
+}
+int cmd_stp_hello(char **a)
+{
+    long long count;
+    if (!whole_number(a[0], 1, 1000000, count))
+        return usage();
+    return report(sim_stp_hello(uint32_t(count)), "stp-hello");
+}
 int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
 int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
 
@@ -315,6 +339,7 @@ constexpr Command kCommands[] = {
     {"isg-bind", 4, cmd_isg_bind},   {"isg-list", 0, cmd_isg_list},
     {"link", 2, cmd_link, 2},        {"module", 2, cmd_module},       {"errdisable", 2, cmd_errdisable},
     {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},
+    {"stp-neighbor", 2, cmd_stp_neighbor, 1}, {"stp-hello", 1, cmd_stp_hello},
 };
 
 } // namespace
