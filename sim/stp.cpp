@@ -13,9 +13,10 @@
 //   stp.vlans.<i>          VLANs of instance i, 1-15, as "10-20,30"; every
 //                          other VLAN is in instance 0
 // Hardware model (state), as switchsim sets it:
-//   sim.stp.neighbor.<p>   "<priority> <MAC>": a bridge behind port p
-//   sim.stp.bpdu.<p>       "<config rx> <tcn rx> <config tx> <tcn tx>
-//                           <mstp rx> <mstp tx>": BPDUs counted on port p
+//   sim.stp.port.<p>       "<config rx> <tcn rx> <config tx> <tcn tx>
+//                           <mstp rx> <mstp tx>[ <priority> <MAC>]": the
+//                          BPDUs counted on port p, and the bridge behind
+//                          it when there is one
 //   sim.stp.topologyChange the time (seconds since the epoch) the topology
 //                          last changed
 //
@@ -35,13 +36,13 @@
 #include <string.h>
 #include <time.h>
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/masks.h"
 #include "platform/sal.h"
-#include "platform/trunk.h"
 #include "sim/codec.h"
 #include "sim/port_model.h"
 #include "sim/profile.h"
@@ -55,7 +56,7 @@ constexpr char kBridgeKey[] = "stp.bridge";
 constexpr char kNameKey[] = "stp.mst.name";
 constexpr char kRevisionKey[] = "stp.mst.revision";
 constexpr char kVlansPrefix[] = "stp.vlans.";
-constexpr char kNeighborPrefix[] = "sim.stp.neighbor.";
+constexpr char kPortStatePrefix[] = "sim.stp.port.";
 constexpr char kTopologyKey[] = "sim.stp.topologyChange";
 constexpr uint32_t kMaxHops = 20;
 constexpr uint32_t kDefaultPriority = 32768;
@@ -105,15 +106,31 @@ int32_t write_field(StoreDb db, const std::string &key, const uint32_t (&default
     return w.commit();
 }
 
-std::string port_key(uint32_t port) { return "stp.port." + std::to_string(port); }
+// "<prefix><p>", built without allocating: a list of the ports reads
+// several of these a port.
+class PortKey {
+  public:
+    PortKey(const char *prefix, uint32_t port)
+    {
+        const size_t n = strlen(prefix); // the short constants of this file
+        memcpy(buf_, prefix, n);
+        len_ = size_t(std::to_chars(buf_ + n, buf_ + sizeof buf_, port).ptr - buf_);
+    }
+    operator std::string_view() const { return {buf_, len_}; }
+    operator std::string() const { return {buf_, len_}; }
+
+  private:
+    char buf_[40];
+    size_t len_;
+};
+PortKey port_key(uint32_t port) { return PortKey("stp.port.", port); }
 std::string mst_priority_key(uint32_t instance) { return "stp.mst." + std::to_string(instance) + ".priority"; }
 std::string mst_port_key(uint32_t instance, uint32_t port)
 {
     return "stp.mst." + std::to_string(instance) + ".port." + std::to_string(port);
 }
 std::string vlans_key(uint32_t instance) { return kVlansPrefix + std::to_string(instance); }
-std::string neighbor_key(uint32_t port) { return kNeighborPrefix + std::to_string(port); }
-std::string bpdu_key(uint32_t port) { return "sim.stp.bpdu." + std::to_string(port); }
+PortKey port_state_key(uint32_t port) { return PortKey(kPortStatePrefix, port); }
 
 int32_t read_bridge(Record<B_COUNT> &b) { return read_record(STORE_CONFIG, kBridgeKey, kBridgeDefaults, b); }
 int32_t read_port(uint32_t port, Record<P_COUNT> &p)
@@ -284,6 +301,44 @@ bool parse_neighbor(std::string_view text, Neighbor &n)
            parse_mac(f[1], n.mac);
 }
 
+// The hardware model of a port: its BPDU counters and the bridge behind it.
+struct PortState {
+    Record<C_COUNT> counts{};
+    bool has_neighbor = false;
+    Neighbor neighbor{};
+    std::string neighbor_text; // as switchsim gave it
+};
+PortState parse_port_state(std::string_view text)
+{
+    PortState st;
+    std::string_view f[C_COUNT + 1];
+    const bool tail = sim::split_fields(text, ' ', f, C_COUNT + 1);
+    std::string_view counts = text.substr(0, tail ? size_t(f[C_COUNT].data() - text.data() - 1) : text.size());
+    if (!sim::parse_numbers(counts, ' ', st.counts.v, C_COUNT))
+        return {};
+    if (tail && parse_neighbor(f[C_COUNT], st.neighbor)) {
+        st.has_neighbor = true;
+        st.neighbor_text = std::string(f[C_COUNT]);
+    }
+    return st;
+}
+std::string port_state_text(const PortState &st)
+{
+    std::string text = sim::numbers_text(st.counts.v, C_COUNT, ' ');
+    if (st.has_neighbor)
+        text += ' ' + st.neighbor_text;
+    return text;
+}
+// The port's model: SYS_ERR_OK (absent: no counts, no neighbor) or the
+// store's failure.
+int32_t read_port_state(uint32_t port, PortState &st)
+{
+    std::string text;
+    int32_t rc = store_lookup(STORE_STATE, port_state_key(port), text);
+    st = rc == SYS_ERR_OK ? parse_port_state(text) : PortState{};
+    return rc == SYS_ERR_ENTRY_NOT_FOUND ? SYS_ERR_OK : rc;
+}
+
 // Lower is better: priority, then MAC.
 int compare_id(const sys_stp_bridge_id_t &a, const sys_stp_bridge_id_t &b)
 {
@@ -295,6 +350,7 @@ int compare_id(const sys_stp_bridge_id_t &a, const sys_stp_bridge_id_t &b)
 // What the unit derives for one instance.
 struct Tree {
     Record<B_COUNT> bridge;
+    sys_logic_portmask_t grouped{};
     uint32_t instance = 0;
     sys_stp_bridge_id_t own{};
     sys_stp_bridge_id_t root{};
@@ -312,21 +368,23 @@ sys_stp_bridge_id_t own_id(uint32_t priority, uint32_t instance)
     return id;
 }
 
-// The port takes part in the spanning tree (while it is on).
-bool takes_part(uint32_t port)
+// The port takes part in the spanning tree (while it is on), from the
+// grouped ports (sim_lag_grouped_ports): a group with members, a physical
+// port outside every group.
+bool takes_part(const sys_logic_portmask_t &grouped, uint32_t port)
 {
-    const uint32_t role = sys_trunk_portRole_ret(port);
     if (sim::port_is_lag(port))
-        return role != SYS_TRUNK_ROLE_EMPTY;
-    return sim::port_is_physical(port) && role != SYS_TRUNK_ROLE_MEMBER;
+        return portmask_test(grouped, port);
+    return sim::port_is_physical(port) && !portmask_test(grouped, port);
 }
 
 // The port takes part and has its link (speed and duplex filled).
-bool active(const Record<B_COUNT> &bridge, uint32_t port, uint32_t &speed, bool &full)
+bool active(const Record<B_COUNT> &bridge, const sys_logic_portmask_t &grouped, uint32_t port, uint32_t &speed,
+            bool &full)
 {
     speed = 0;
     full = false;
-    return bridge.v[B_ENABLE] && takes_part(port) && sim_port_live_link(port, speed, full);
+    return bridge.v[B_ENABLE] && takes_part(grouped, port) && sim_port_live_link(port, speed, full);
 }
 
 uint32_t auto_cost(uint32_t method, uint32_t speed)
@@ -376,27 +434,29 @@ int32_t build_tree(uint32_t instance, Tree &t)
     t.instance = instance;
     if (int32_t rc = read_bridge(t.bridge))
         return rc;
+    sim_lag_grouped_ports(t.grouped);
     uint32_t priority;
     if (int32_t rc = instance_priority(instance, t.bridge, priority))
         return rc;
     t.own = own_id(priority, instance);
     t.root = t.own;
     std::vector<StoreEntry> entries;
-    if (int32_t rc = store_list(STORE_STATE, kNeighborPrefix, entries))
+    if (int32_t rc = store_list(STORE_STATE, kPortStatePrefix, entries))
         return rc;
     bool found = false;
     sys_stp_bridge_id_t best{};
     uint32_t best_cost = 0, best_port_id = 0;
     for (const StoreEntry &e : entries) {
         uint32_t port;
-        Neighbor n;
-        if (!sim::parse_number(std::string_view(e.key).substr(sizeof kNeighborPrefix - 1), port, 0,
+        const PortState st = parse_port_state(e.value);
+        const Neighbor &n = st.neighbor;
+        if (!sim::parse_number(std::string_view(e.key).substr(sizeof kPortStatePrefix - 1), port, 0,
                                sim::kLogicalPorts - 1) ||
-            !parse_neighbor(e.value, n))
+            !st.has_neighbor)
             continue;
         uint32_t speed;
         bool full;
-        if (!active(t.bridge, port, speed, full))
+        if (!active(t.bridge, t.grouped, port, speed, full))
             continue;
         t.neighbor[port] = true;
         sys_stp_bridge_id_t &id = t.neighborId[port];
@@ -431,7 +491,7 @@ void port_status(const Tree &t, uint32_t port, sys_stp_mst_port_info_t &info)
     memset(&info, 0, sizeof info);
     uint32_t speed;
     bool full;
-    const bool up = active(t.bridge, port, speed, full);
+    const bool up = active(t.bridge, t.grouped, port, speed, full);
     uint32_t conf_cost = 0, conf_priority = kDefaultPortPriority;
     port_conf(t.instance, port, conf_cost, conf_priority);
     Record<P_COUNT> p;
@@ -587,13 +647,16 @@ int32_t sal_stp_portInfo_get(uint32_t port, sys_stp_port_info_t *info)
     if (int32_t rc = read_port(port, p))
         return rc;
     memset(info, 0, sizeof *info);
+    sys_logic_portmask_t grouped;
+    sim_lag_grouped_ports(grouped);
     uint32_t speed;
     bool full;
-    active(b, port, speed, full);
-    std::string text;
-    Neighbor n;
-    const bool has_neighbor = speed && store_get(STORE_STATE, neighbor_key(port), text) && parse_neighbor(text, n);
-    info->enable = b.v[B_ENABLE] && takes_part(port);
+    active(b, grouped, port, speed, full);
+    PortState st;
+    if (int32_t rc = read_port_state(port, st))
+        return rc;
+    const bool has_neighbor = speed && st.has_neighbor;
+    info->enable = b.v[B_ENABLE] && takes_part(grouped, port);
     info->pathCost = p.v[P_COST];
     info->operPathCost = p.v[P_COST] ? p.v[P_COST] : auto_cost(b.v[B_METHOD], speed);
     info->priority = p.v[P_PRIORITY];
@@ -603,10 +666,7 @@ int32_t sal_stp_portInfo_get(uint32_t port, sys_stp_port_info_t *info)
     info->adminP2p = p.v[P_P2P];
     info->operP2p = p.v[P_P2P] == SYS_STP_PORT_AUTO ? full : p.v[P_P2P] == SYS_STP_PORT_ON;
     info->forwardBpdu = b.v[B_FLOOD];
-    static constexpr uint32_t kNoCounts[C_COUNT] = {};
-    Record<C_COUNT> c;
-    if (int32_t rc = read_record(STORE_STATE, bpdu_key(port), kNoCounts, c))
-        return rc;
+    const Record<C_COUNT> &c = st.counts;
     info->configRx = c.v[C_CONFIG_RX];
     info->tcnRx = c.v[C_TCN_RX];
     info->configTx = c.v[C_CONFIG_TX];
@@ -870,15 +930,16 @@ int32_t sim_stp_neighbor_set(uint32_t port, const char *bridge)
     store_open();
     if (!port_valid(port) || !bridge)
         return SYS_ERR_INPUT;
+    Neighbor n;
+    const bool none = strcmp(bridge, "none") == 0;
+    if (!none && (!parse_neighbor(bridge, n) || !bridge_priority_valid(n.priority)))
+        return SYS_ERR_INPUT;
     StoreWrite w;
-    if (strcmp(bridge, "none") == 0) {
-        w.del(STORE_STATE, neighbor_key(port));
-    } else {
-        Neighbor n;
-        if (!parse_neighbor(bridge, n) || !bridge_priority_valid(n.priority))
-            return SYS_ERR_INPUT;
-        w.put(STORE_STATE, neighbor_key(port), bridge);
-    }
+    std::string text;
+    PortState st = w.get(STORE_STATE, port_state_key(port), text) == SYS_ERR_OK ? parse_port_state(text) : PortState{};
+    st.has_neighbor = !none;
+    st.neighbor_text = none ? "" : bridge;
+    w.put(STORE_STATE, port_state_key(port), port_state_text(st));
     w.put(STORE_STATE, kTopologyKey, std::to_string((long long)time(nullptr)));
     return w.commit();
 }
@@ -889,28 +950,27 @@ int32_t sim_stp_hello(uint32_t count)
     Tree t;
     if (int32_t rc = build_tree(0, t))
         return rc;
-    static constexpr uint32_t kNoCounts[C_COUNT] = {};
     const bool mstp = t.bridge.v[B_VERSION] == SYS_STP_VERSION_MSTP;
-    std::vector<std::pair<uint32_t, Record<C_COUNT>>> counts;
+    std::vector<std::pair<uint32_t, PortState>> changed;
     for (uint32_t port = 0; port < sim::kLogicalPorts; ++port) {
         uint32_t speed;
         bool full;
         Record<P_COUNT> p;
-        if (!active(t.bridge, port, speed, full) || read_port(port, p) || p.v[P_FILTER])
+        if (!active(t.bridge, t.grouped, port, speed, full) || read_port(port, p) || p.v[P_FILTER])
             continue;
-        Record<C_COUNT> c;
-        if (int32_t rc = read_record(STORE_STATE, bpdu_key(port), kNoCounts, c))
+        PortState st;
+        if (int32_t rc = read_port_state(port, st))
             return rc;
         sys_stp_mst_port_info_t status;
         port_status(t, port, status);
         if (status.role == SYS_STP_ROLE_DESIGNATED)
-            c.v[mstp ? C_MSTP_TX : C_CONFIG_TX] += count;
+            st.counts.v[mstp ? C_MSTP_TX : C_CONFIG_TX] += count;
         if (t.neighbor[port])
-            c.v[mstp ? C_MSTP_RX : C_CONFIG_RX] += count;
-        counts.emplace_back(port, c);
+            st.counts.v[mstp ? C_MSTP_RX : C_CONFIG_RX] += count;
+        changed.emplace_back(port, st);
     }
     StoreWrite w;
-    for (const auto &[port, c] : counts)
-        w.put(STORE_STATE, bpdu_key(port), sim::numbers_text(c.v, C_COUNT, ' '));
+    for (const auto &[port, st] : changed)
+        w.put(STORE_STATE, port_state_key(port), port_state_text(st));
     return w.commit();
 }
