@@ -19,6 +19,7 @@
 #include "pages/switching/vlan.h"
 #include "pages/switching/lag.h"
 #include "pages/switching/port_setting.h"
+#include "pages/switching/stp.h"
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
 #include "pages/status/dashboard.h"
@@ -73,6 +74,7 @@ constexpr command_row items[] = {
     {"switch_lan_lacp_setting", switch_lan_lacp_setting, jsonHeader},
     {"switch_lan_lacp_port_setting", switch_lan_lacp_port_setting, jsonHeader},
     {"switch_lan_port_setting", switch_lan_port_setting, jsonHeader},
+    {"switch_lan_stp", switch_lan_stp, jsonHeader},
     {"system_account", system_account, jsonHeader},
     {"qos_genreal_qos_properties", qos_genreal_qos_properties, jsonHeader},
     {"qos_genreal_port_settings", qos_genreal_port_settings, jsonHeader},

@@ -111,6 +111,10 @@ const std::vector<injection_batch> BATCHES = {
      {"port", "desc", "state", "cctv", "lastsetting", "flowControl", "speed", "duplex", "mt_10G"},
      {{"operation", "edit"}, {"port", "GE25"}, {"desc", "d"}, {"state", "1"}}},
 }},
+{"StpPage", {
+    {"switch_lan_stp", "", {"operation"}, {}},
+    {"switch_lan_stp", "", {"MSTIidx"}, {{"operation", "mstport_get"}}},
+}},
 {"LagPages", {
     {"switch_lan_lag_setting", "", {"operation"}, {}},
     {"switch_lan_lag_setting", "", {"hashAlg"}, {{"operation", "set"}, {"hashAlg", "1"}}},
