@@ -1,7 +1,7 @@
 // The spanning tree page "switch_lan_stp": global settings, bridge timers
 // and priority, port settings, protocol migration, port status and BPDU
 // counters, the MST region and its instances, and each instance's port
-// settings. Its operations are one table.
+// settings. Its fifteen operations are one table.
 #include "pages/switching/stp.h"
 
 #include <jansson.h>
@@ -28,6 +28,7 @@ namespace {
 // ---- Fixed messages and field rules ----------------------------------------
 
 constexpr uint32_t kPortPriorityDefault = 128;
+constexpr uint32_t kMstPortPriorityMissing = 32768;
 constexpr uint32_t kPathCostLongMax = 200000000;
 constexpr uint32_t kPathCostShortMax = 65535;
 
@@ -61,6 +62,50 @@ const char *mode_text(uint32_t mode)
     return mode == SYS_STP_VERSION_STP ? "STP" : mode == SYS_STP_VERSION_RSTP ? "RSTP" : "MSTP";
 }
 
+// A choice among fixed words: the form value's code, `missing` when absent;
+// false for any other word.
+struct word_code {
+    const char *word;
+    uint32_t code;
+};
+template <size_t N>
+bool form_word(const char *name, const word_code (&words)[N], uint32_t &code)
+{
+    const char *v = form_value(name);
+    code = 0; // every word of this page means 0 when missing
+    if (!v)
+        return true;
+    for (const word_code &w : words)
+        if (std::string(v) == w.word) {
+            code = w.code;
+            return true;
+        }
+    return false;
+}
+constexpr word_code kStatusWords[] = {{"enable", 1}, {"disable", 0}};
+constexpr word_code kMethodWords[] = {{"long", SYS_STP_PATHCOST_LONG}, {"short", SYS_STP_PATHCOST_SHORT}};
+constexpr word_code kForwardWords[] = {{"flood", 1}, {"filter", 0}};
+constexpr word_code kVersionWords[] = {
+    {"stp", SYS_STP_VERSION_STP}, {"rstp", SYS_STP_VERSION_RSTP}, {"mstp", SYS_STP_VERSION_MSTP}};
+
+bool bridge_priority_ok(uint32_t p)
+{
+    return p <= SYS_STP_BRIDGE_PRIORITY_MAX && p % SYS_STP_BRIDGE_PRIORITY_STEP == 0;
+}
+
+// "edge" and "p2pMac": 0 off, 1 on, any other number automatic.
+uint32_t form_port_mode(const char *name)
+{
+    const uint32_t v = form_strtoul(name, SYS_STP_PORT_AUTO);
+    return v <= SYS_STP_PORT_ON ? v : uint32_t(SYS_STP_PORT_AUTO);
+}
+// "bpduFilter", "bpduGuard": any text but "0" is on.
+uint32_t form_not_zero(const char *name)
+{
+    const char *v = form_value(name);
+    return v && std::string(v) != "0";
+}
+
 // "MSTIidx": an instance 0 to 15 (`missing` when absent); false for a value
 // that is no such instance.
 bool form_instance(uint32_t &instance, bool required)
@@ -73,6 +118,13 @@ bool form_instance(uint32_t &instance, bool required)
 }
 
 // "portList": a required port set.
+int form_stp_ports(json_t *msgs, sys_logic_portmask_t &ports)
+{
+    if (!form_value("portList"))
+        return refuse(msgs, "Invalid Port List", STATUS_BAD_VALUE);
+    return form_port_list(msgs, "portList", ports);
+}
+
 // Bridge identifiers as text.
 std::string mac_text(const uint8_t *mac)
 {
@@ -117,6 +169,26 @@ int global_get(json_t *result, json_t *msgs)
     return STATUS_OK;
 }
 
+int global_set(json_t *, json_t *msgs)
+{
+    uint32_t status, method, forward, version;
+    if (!form_word("status", kStatusWords, status))
+        return refuse(msgs, "Invalid status", STATUS_BAD_VALUE);
+    if (!form_word("method", kMethodWords, method))
+        return refuse(msgs, "Invalid method", STATUS_BAD_VALUE);
+    if (!form_word("forward", kForwardWords, forward))
+        return refuse(msgs, "Invalid forward", STATUS_BAD_VALUE);
+    if (!form_word("version", kVersionWords, version))
+        return refuse(msgs, "Invalid version", STATUS_BAD_VALUE);
+    step_recorder step;
+    if (!step("Set STP enable", sal_stp_enable_set(status)) ||
+        !step("Set STP forward", sal_stp_forwardBpdu_set(forward)) ||
+        !step("Set STP method", sal_stp_pathcostMethod_set(method)) ||
+        !step("Set STP version", sal_stp_forceVersion_set(version)))
+        return fail_error(msgs, step.title(), step.rc());
+    return save_config();
+}
+
 int port_get(json_t *result, json_t *msgs)
 {
     set_int(result, "priority_min", 0);
@@ -152,6 +224,46 @@ int port_get(json_t *result, json_t *msgs)
     return STATUS_OK;
 }
 
+int port_set(json_t *, json_t *msgs)
+{
+    sys_logic_portmask_t ports;
+    if (int status = form_stp_ports(msgs, ports))
+        return status;
+    const uint32_t edge = form_port_mode("edge");
+    const uint32_t p2p = form_port_mode("p2pMac");
+    const uint32_t filter = form_not_zero("bpduFilter");
+    const uint32_t guard = form_not_zero("bpduGuard");
+    uint32_t cost = form_strtoul("pathCost", 0);
+    if (cost > kPathCostLongMax)
+        cost = 0;
+    bool whole = false;
+    uint32_t priority = form_strtoul("priority", kPortPriorityDefault, &whole);
+    if (!whole || priority > SYS_STP_PORT_PRIORITY_MAX || priority % SYS_STP_PORT_PRIORITY_STEP)
+        priority = kPortPriorityDefault;
+    const char *filter_title = filter ? "Set STP port BPDU Filter ENABLE" : "Set STP port BPDU Filter DISABLE";
+    const char *guard_title = guard ? "Set STP port BPDU GUARD ENABLE" : "Set STP port BPDU GUARD DISABLE";
+    return per_port_loop(msgs, mask_ports(ports), [&](uint32_t port, step_recorder &step) {
+        step("Set STP port path cost", sal_stp_portPathCost_set(port, cost)) &&
+            step("Set STP edge port", sal_stp_portEdgePort_set(port, edge)) &&
+            step("Set STP port P2P mac", sal_stp_portPointToPointMac_set(port, p2p)) &&
+            step("Set STP port Priority", sal_stp_portPriority_set(port, priority)) &&
+            step(filter_title, sal_stp_portBpduFilter_set(port, filter)) &&
+            step(guard_title, sal_stp_portBpduGuard_set(port, guard));
+    });
+}
+
+int port_mig(json_t *, json_t *msgs)
+{
+    sys_logic_portmask_t ports;
+    if (int status = form_stp_ports(msgs, ports))
+        return status;
+    const bool migrate = form_not_zero("migrate");
+    return per_port_loop(msgs, mask_ports(ports), [&](uint32_t port, step_recorder &step) {
+        if (migrate)
+            step("Set STP port migrate", sal_stp_portMcheck_set(port, 1));
+    });
+}
+
 int bridge_get(json_t *result, json_t *msgs)
 {
     sys_stp_info_t info{};
@@ -175,6 +287,44 @@ int bridge_get(json_t *result, json_t *msgs)
     set_int(result, "remain_hop", mst.remainingHops);
     set_int(result, "last_topo_change", info.lastTopoChange);
     return STATUS_OK;
+}
+
+int bridge_set(json_t *, json_t *msgs)
+{
+    auto timer = [](const char *name, uint32_t lo, uint32_t hi, uint32_t def) {
+        const uint32_t v = form_strtoul(name, def);
+        return v >= lo && v <= hi ? v : def;
+    };
+    const uint32_t age = timer("age", 6, 40, 20);
+    const uint32_t delay = timer("delay", 4, 30, 15);
+    const uint32_t hello = timer("helloTime", 1, 10, 2);
+    const uint32_t hold = timer("holdCount", 1, 10, 10);
+    uint32_t priority = form_strtoul("priority", 0);
+    if (!bridge_priority_ok(priority))
+        priority = 0;
+    // Timers that break their rule get no order: applied as they come, the
+    // call that refuses them reports it.
+    uint32_t order[3] = {0, 1, 2};
+    if (sal_stp_timer_sequence_generate(delay, age, hello, order) != 0) {
+        order[0] = 0;
+        order[1] = 1;
+        order[2] = 2;
+    }
+    step_recorder step;
+    for (uint32_t code : order) {
+        if (code == 0)
+            step("Set STP bridge forward delay", sal_stp_forwardDelay_set(delay));
+        else if (code == 1)
+            step("Set STP bridge max age", sal_stp_maximumAge_set(age));
+        else if (code == 2)
+            step("Set STP bridge hello time", sal_stp_helloTime_set(hello));
+        if (step.failed())
+            return fail_error(msgs, step.title(), step.rc());
+    }
+    if (!step("Set STP bridge Tx hold count", sal_stp_txHoldCount_set(hold)) ||
+        !step("Set STP bridge priority", sal_stp_priority_set(priority)))
+        return fail_error(msgs, step.title(), step.rc());
+    return save_config();
 }
 
 int advance_port_get(json_t *result, json_t *msgs)
@@ -213,6 +363,19 @@ int advance_port_get(json_t *result, json_t *msgs)
     out += ']';
     json_object_set_new(result, "status", json_preformatted(out));
     return STATUS_OK;
+}
+
+int advance_port_set(json_t *, json_t *msgs)
+{
+    if (!form_value("port"))
+        return STATUS_BAD_VALUE;
+    uint32_t port = 0;
+    if (form_port(msgs, "port", port) != 0)
+        return STATUS_FAILED;
+    const uint32_t priority = form_strtoul("idPriority", kPortPriorityDefault) & SYS_STP_PORT_PRIORITY_MAX;
+    if (int32_t rc = sal_stp_portPriority_set(port, priority))
+        return fail_error(msgs, "Set STP port priority", rc);
+    return save_config();
 }
 
 int statistics_get(json_t *result, json_t *msgs)
@@ -277,6 +440,49 @@ int msti_get(json_t *result, json_t *msgs)
     return STATUS_OK;
 }
 
+int mst_prop(json_t *, json_t *msgs)
+{
+    const char *name = form_value("MSTRegionName");
+    uint32_t revision = 0;
+    if (!name || !form_value("MSTRevision"))
+        return STATUS_BAD_VALUE;
+    if (std::string(name).size() > SYS_STP_MST_NAME_LEN || sal_util_string_chk(name, 0, 0, 1) != 0 ||
+        !form_number("MSTRevision", 0, 65535, revision))
+        return STATUS_BAD_VALUE;
+    if (int32_t rc = sal_stp_mstConfigName_set(name))
+        return fail_error(msgs, "set MST Region Name", rc);
+    if (int32_t rc = sal_stp_mstConfigRevision_set(revision))
+        return fail_error(msgs, "set MST Revision", rc);
+    return save_config();
+}
+
+int msti_set(json_t *, json_t *msgs)
+{
+    uint32_t instance = 0;
+    sys_vlanmask_t wanted;
+    if (!form_instance(instance, true) || !form_value("VLANlist") || form_vlan_list("VLANlist", wanted) != 0 ||
+        !form_value("PRIORITY"))
+        return STATUS_BAD_VALUE;
+    // The priority is checked before the VLAN map changes: the refusal the
+    // priority call gives.
+    const uint32_t priority = form_strtoul("PRIORITY", 0);
+    if (!bridge_priority_ok(priority))
+        return fail_error(msgs, "set priority", SYS_ERR_INPUT);
+    sys_vlanmask_t current;
+    vlanmask_clear(current);
+    if (int32_t rc = sal_stp_mstVlanmask_get(instance, &current))
+        return fail_error(msgs, "Get MST VLAN mask", rc);
+    for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; ++vid)
+        if (vlanmask_test(current, vid) && !vlanmask_test(wanted, vid))
+            if (int32_t rc = sal_stp_mstVlanInstance_set(vid, 0))
+                return fail_error(msgs, "", rc);
+    if (int32_t rc = sal_stp_mstVlanmask_set(instance, &wanted))
+        return fail_error(msgs, "set vlan", rc);
+    if (int32_t rc = sal_stp_mstPriority_set(instance, priority))
+        return fail_error(msgs, "set priority", rc);
+    return save_config();
+}
+
 int mstport_get(json_t *result, json_t *msgs)
 {
     uint32_t instance = 0;
@@ -328,16 +534,45 @@ int mstport_get(json_t *result, json_t *msgs)
     return status;
 }
 
+int mstport_set(json_t *, json_t *msgs)
+{
+    uint32_t instance = 0;
+    if (!form_instance(instance, true))
+        return STATUS_FAILED;
+    // A bad piece or an empty set ends the operation without a message.
+    json_ref ignored(json_array());
+    sys_logic_portmask_t ports;
+    if (form_port_list(ignored.get(), "PORT", ports) != 0)
+        return STATUS_FAILED;
+    const std::vector<uint32_t> list = mask_ports(ports);
+    if (list.empty())
+        return STATUS_FAILED;
+    const uint32_t cost = form_strtoul("PORT_PATHCOST", 0);
+    const uint32_t priority = form_strtoul("PORT_PRIORITY", kMstPortPriorityMissing);
+    return per_port_loop(msgs, list, [&](uint32_t port, step_recorder &step) {
+        step("Set mstPort Path Cost", sal_stp_mstPortPathCost_set(instance, port, cost)) &&
+            step("Set mst Port Priority", sal_stp_mstPortPriority_set(instance, port, priority));
+    });
+}
+
 // ---- Operation table -------------------------------------------------------
 
 constexpr page_op kOps[] = {
     {"global_get", global_get, LEVEL_USER},
+    {"global_set", global_set, LEVEL_ADMIN},
     {"port_get", port_get, LEVEL_USER},
+    {"port_set", port_set, LEVEL_ADMIN},
+    {"port_mig", port_mig, LEVEL_ADMIN},
     {"bridge_get", bridge_get, LEVEL_USER},
+    {"bridge_set", bridge_set, LEVEL_ADMIN},
     {"advance_port_get", advance_port_get, LEVEL_USER},
+    {"advance_port_set", advance_port_set, LEVEL_ADMIN},
     {"statistics_get", statistics_get, LEVEL_USER},
     {"msti_get", msti_get, LEVEL_USER},
+    {"mst_prop", mst_prop, LEVEL_ADMIN},
+    {"msti_set", msti_set, LEVEL_ADMIN},
     {"mstport_get", mstport_get, LEVEL_USER},
+    {"mstport_set", mstport_set, LEVEL_ADMIN},
 };
 
 } // namespace

@@ -114,6 +114,18 @@ const std::vector<injection_batch> BATCHES = {
 {"StpPage", {
     {"switch_lan_stp", "", {"operation"}, {}},
     {"switch_lan_stp", "", {"MSTIidx"}, {{"operation", "mstport_get"}}},
+    {"switch_lan_stp", "", {"status", "method", "forward", "version"}, {{"operation", "global_set"}}},
+    {"switch_lan_stp", "", {"portList", "edge", "bpduFilter", "bpduGuard", "p2pMac", "pathCost", "priority"},
+     {{"operation", "port_set"}, {"portList", "GE1"}}},
+    {"switch_lan_stp", "", {"portList", "migrate"}, {{"operation", "port_mig"}, {"portList", "GE1"}, {"migrate", "1"}}},
+    {"switch_lan_stp", "", {"age", "delay", "helloTime", "holdCount", "priority"}, {{"operation", "bridge_set"}}},
+    {"switch_lan_stp", "", {"port", "idPriority"}, {{"operation", "advance_port_set"}, {"port", "GE1"}}},
+    {"switch_lan_stp", "", {"MSTRegionName", "MSTRevision"},
+     {{"operation", "mst_prop"}, {"MSTRegionName", "r"}, {"MSTRevision", "1"}}},
+    {"switch_lan_stp", "", {"MSTIidx", "VLANlist", "PRIORITY"},
+     {{"operation", "msti_set"}, {"MSTIidx", "1"}, {"VLANlist", "10"}, {"PRIORITY", "4096"}}},
+    {"switch_lan_stp", "", {"MSTIidx", "PORT", "PORT_PATHCOST", "PORT_PRIORITY"},
+     {{"operation", "mstport_set"}, {"MSTIidx", "1"}, {"PORT", "GE1"}, {"PORT_PRIORITY", "16"}}},
 }},
 {"LagPages", {
     {"switch_lan_lag_setting", "", {"operation"}, {}},

@@ -284,4 +284,324 @@ TEST_F(StpPage, ReadsNeedASession)
     EXPECT_EQ(body("Global_get"), empty_envelope(0)); // no such operation
 }
 
+// ---- Changes -------------------------------------------------------------------
+
+TEST_F(StpPage, GlobalSetWithoutValuesTurnsTheTreeOffWithFactoryWords)
+{
+    EXPECT_EQ(body("global_set"), empty_envelope(0));
+    EXPECT_EQ(body("global_get"),
+              envelope(R"([{"state": "disable", "forward": "filter", "method": "long", "version": "stp"}])", 0));
+    EXPECT_EQ(body("global_set", {{"status", "enable"}, {"method", "short"}, {"forward", "flood"}, {"version", "mstp"}}),
+              empty_envelope(0));
+    EXPECT_EQ(body("global_get"),
+              envelope(R"([{"state": "enable", "forward": "flood", "method": "short", "version": "mstp"}])", 0));
+    EXPECT_EQ(save_count(), 2);
+
+    // Each value checked in order before any change.
+    const struct {
+        form_fields form;
+        const char *message;
+    } refused[] = {
+        {{{"status", "on"}, {"method", "x"}}, "Invalid status"},
+        {{{"method", "Long"}, {"forward", "x"}}, "Invalid method"},
+        {{{"forward", ""}, {"version", "x"}}, "Invalid forward"},
+        {{{"version", "rstp2"}}, "Invalid version"},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(body("global_set", r.form), with_message(r.message, -2)) << r.message;
+    const struct {
+        const char *fail, *title;
+    } failures[] = {
+        {"sal_stp_enable_set:1:1", "Set STP enable"},
+        {"sal_stp_forwardBpdu_set:1:1", "Set STP forward"},
+        {"sal_stp_pathcostMethod_set:1:1", "Set STP method"},
+        {"sal_stp_forceVersion_set:1:1", "Set STP version"},
+    };
+    for (const auto &f : failures)
+        EXPECT_EQ(body("global_set", {}, f.fail), with_message(std::string("error|") + f.title + "|" + FAILED, 1))
+            << f.fail;
+    EXPECT_EQ(save_count(), 2);
+    EXPECT_EQ(send("switch_lan_stp", "global_set", {}, {.cookie = user_session()}).json_body(),
+              with_message("Permission denied", -1));
+}
+
+TEST_F(StpPage, BridgeSetDefaultsRangesAndTheTimerOrder)
+{
+    // No values: the page's defaults, priority 0.
+    EXPECT_EQ(body("bridge_set"), empty_envelope(0));
+    bridge_row b;
+    b.priority = 0;
+    b.hold = 10;
+    b.bridge = b.root = b.design = "    0/ 0/" + std::string(UNIT_MAC);
+    EXPECT_EQ(body("bridge_get"), bridge_reply(b));
+
+    // Out of range: the default; a priority that is no multiple of 4096: 0.
+    const struct {
+        form_fields form;
+        const char *key;
+        int value;
+    } cases[] = {
+        {{{"age", "41"}}, "age", 20},
+        {{{"priority", "4095"}}, "priority", 0},
+        {{{"priority", "8192"}}, "priority", 8192},
+        {{{"priority", "0x2000"}}, "priority", 8192},
+        {{{"holdCount", "0"}}, "hold_count", 10},
+        {{{"helloTime", "11"}}, "hello_time", 2},
+        {{{"delay", "3"}}, "delay", 15},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(body("bridge_set", c.form), empty_envelope(0)) << c.key;
+        EXPECT_NE(body("bridge_get").find(q(c.key) + ": " + n(c.value) + ","), std::string::npos) << c.key;
+    }
+
+    // Up to 30/40 the delay grows first; back to 4/6/1 the age must shrink
+    // first: in the order 0, 1, 2 the delay of 4 would be refused.
+    EXPECT_EQ(body("bridge_set", {{"delay", "30"}, {"age", "40"}}), empty_envelope(0));
+    // With no order to be had the timers go in as they come and the refused
+    // one answers.
+    EXPECT_EQ(body("bridge_set", {{"delay", "4"}, {"age", "6"}, {"helloTime", "1"}},
+                   "sal_stp_timer_sequence_generate:1:1"),
+              with_message("error|Set STP bridge forward delay|" + INPUT_ERROR, 3));
+    EXPECT_EQ(body("bridge_set", {{"delay", "4"}, {"age", "6"}, {"helloTime", "1"}, {"priority", "4096"}}),
+              empty_envelope(0));
+    b = {};
+    b.priority = 4096;
+    b.delay = 4;
+    b.age = 6;
+    b.hello = 1;
+    b.hold = 10;
+    b.bridge = b.root = b.design = " 4096/ 0/" + std::string(UNIT_MAC);
+    EXPECT_EQ(body("bridge_get"), bridge_reply(b));
+    const int saved = save_count();
+
+    const struct {
+        const char *fail, *title;
+    } failures[] = {
+        {"sal_stp_forwardDelay_set:1:1", "Set STP bridge forward delay"},
+        {"sal_stp_maximumAge_set:1:1", "Set STP bridge max age"},
+        {"sal_stp_helloTime_set:1:1", "Set STP bridge hello time"},
+        {"sal_stp_txHoldCount_set:1:1", "Set STP bridge Tx hold count"},
+        {"sal_stp_priority_set:1:1", "Set STP bridge priority"},
+    };
+    for (const auto &f : failures)
+        EXPECT_EQ(body("bridge_set", {}, f.fail), with_message(std::string("error|") + f.title + "|" + FAILED, 1))
+            << f.fail;
+    EXPECT_EQ(save_count(), saved);
+}
+
+TEST_F(StpPage, PortSetParsesEachValueAsTheInterfaceDoes)
+{
+    // The port record: cost, priority, edge, point-to-point, filter, guard.
+    const struct {
+        form_fields form;
+        std::string record;
+    } cases[] = {
+        {{}, "0 128 2 2 0 0"}, // no edge, no p2pMac: automatic
+        {{{"priority", "0x20"}}, "0 32 2 2 0 0"},
+        {{{"priority", "17"}}, "0 128 2 2 0 0"},
+        {{{"priority", "16abc"}}, "0 128 2 2 0 0"},
+        {{{"priority", "256"}}, "0 128 2 2 0 0"},
+        {{{"priority", "-16"}}, "0 128 2 2 0 0"},
+        {{{"pathCost", "300000000"}}, "0 128 2 2 0 0"},
+        {{{"pathCost", "200000000"}}, "200000000 128 2 2 0 0"},
+        {{{"pathCost", "0x10"}}, "16 128 2 2 0 0"},
+        {{{"edge", "0"}, {"p2pMac", "1"}}, "0 128 0 1 0 0"},
+        {{{"edge", "1"}, {"p2pMac", "7"}}, "0 128 1 2 0 0"},
+        {{{"bpduFilter", "yes"}, {"bpduGuard", "0"}}, "0 128 2 2 1 0"},
+        {{{"bpduFilter", "0"}, {"bpduGuard", ""}}, "0 128 2 2 0 1"},
+    };
+    for (const auto &c : cases) {
+        form_fields form = c.form;
+        form.push_back({"portList", "GE3,GE5"});
+        EXPECT_EQ(body("port_set", form), empty_envelope(0)) << c.record;
+        EXPECT_EQ(config("stp.port.2"), c.record);
+        EXPECT_EQ(config("stp.port.4"), c.record);
+        EXPECT_EQ(config("stp.port.3"), "<absent>");
+    }
+    // Read back through the page.
+    EXPECT_EQ(body("port_set", {{"portList", "GE3"}, {"priority", "64"}, {"pathCost", "500"}, {"edge", "0"},
+                                {"p2pMac", "1"}, {"bpduGuard", "1"}}),
+              empty_envelope(0));
+    EXPECT_EQ(body("port_get"), port_get_reply([](int p) {
+                  port_row r;
+                  if (p == 2)
+                      r = {500, 64, 1, false, "flood", "Disable", "Enable"};
+                  if (p == 4)
+                      r.guard = "Enable";
+                  return r;
+              }));
+
+    EXPECT_EQ(body("port_set", {{"priority", "32"}}), with_message("Invalid Port List", -2));
+    EXPECT_EQ(body("port_set", {{"portList", "GE3,GE99"}}), with_message("warning|STR2LPM_rx|Invalid port list", -1));
+    // A failing port is reported and the others still change; saved in any case.
+    const int saved = save_count();
+    EXPECT_EQ(body("port_set", {{"portList", "GE1-GE2"}, {"priority", "48"}, {"bpduFilter", "1"}},
+                   "sal_stp_portBpduFilter_set:1:1"),
+              with_message("warning|Set STP port BPDU Filter ENABLE|" + FAILED, -1));
+    EXPECT_EQ(config("stp.port.1"), "0 48 2 2 1 0");
+    EXPECT_EQ(save_count(), saved + 1);
+    const struct {
+        const char *fail, *title;
+    } failures[] = {
+        {"sal_stp_portPathCost_set:1:1", "Set STP port path cost"},
+        {"sal_stp_portEdgePort_set:1:1", "Set STP edge port"},
+        {"sal_stp_portPointToPointMac_set:1:1", "Set STP port P2P mac"},
+        {"sal_stp_portPriority_set:1:1", "Set STP port Priority"},
+        {"sal_stp_portBpduGuard_set:1:1", "Set STP port BPDU GUARD DISABLE"},
+    };
+    for (const auto &f : failures)
+        EXPECT_EQ(body("port_set", {{"portList", "GE1"}}, f.fail),
+                  with_message(std::string("warning|") + f.title + "|" + FAILED, -1))
+            << f.fail;
+}
+
+TEST_F(StpPage, PortMigration)
+{
+    EXPECT_EQ(body("port_mig", {{"portList", "GE1-GE3"}, {"migrate", "1"}}), empty_envelope(0));
+    EXPECT_EQ(body("port_mig", {{"portList", "GE1-GE3"}, {"migrate", "1"}}, "sal_stp_portMcheck_set:2:1"),
+              with_message("warning|Set STP port migrate|" + FAILED, -1));
+    // "0" asks for nothing: no call is made.
+    EXPECT_EQ(body("port_mig", {{"portList", "GE1-GE3"}, {"migrate", "0"}}, "sal_stp_portMcheck_set:1:1"),
+              empty_envelope(0));
+    EXPECT_EQ(body("port_mig", {{"migrate", "1"}}), with_message("Invalid Port List", -2));
+    EXPECT_EQ(save_count(), 3);
+}
+
+TEST_F(StpPage, AdvancePortSetChecksItsPort)
+{
+    EXPECT_EQ(body("advance_port_set", {{"port", "GE4"}, {"idPriority", "0x30"}}), empty_envelope(0));
+    EXPECT_EQ(config("stp.port.3"), "0 48 2 2 0 0");
+    EXPECT_EQ(body("advance_port_set", {{"port", "GE4"}, {"idPriority", "300"}}), empty_envelope(0)); // 300 & 240
+    EXPECT_EQ(config("stp.port.3"), "0 32 2 2 0 0");
+    EXPECT_EQ(body("advance_port_set", {{"port", "GE4"}}), empty_envelope(0));
+    EXPECT_EQ(config("stp.port.3"), "0 128 2 2 0 0");
+    // A typo or no port changes no port (logical port 0 least of all).
+    EXPECT_EQ(body("advance_port_set", {{"port", "GE4x"}, {"idPriority", "16"}}),
+              with_message("warning|STR2LPM_rx|Invalid port list", -1));
+    EXPECT_EQ(body("advance_port_set", {{"idPriority", "16"}}), empty_envelope(-2));
+    EXPECT_EQ(config("stp.port.0"), "<absent>");
+    EXPECT_EQ(body("advance_port_set", {{"port", "GE4"}}, "sal_stp_portPriority_set:1:1"),
+              with_message("error|Set STP port priority|" + FAILED, 1));
+    EXPECT_EQ(save_count(), 3);
+}
+
+TEST_F(StpPage, RegionNameAndRevision)
+{
+    EXPECT_EQ(body("mst_prop", {{"MSTRegionName", "core-1"}, {"MSTRevision", "7"}}), empty_envelope(0));
+    EXPECT_EQ(body("msti_get"), msti_reply({"1-4094"}, "core-1", 7));
+    const std::string longest(32, 'r');
+    EXPECT_EQ(body("mst_prop", {{"MSTRegionName", longest}, {"MSTRevision", "65535"}}), empty_envelope(0));
+    EXPECT_EQ(save_count(), 2);
+    // Refused before any change, with -2 and no message.
+    const form_fields refused[] = {
+        {{"MSTRegionName", longest + "r"}, {"MSTRevision", "1"}},
+        {{"MSTRegionName", "a<b"}, {"MSTRevision", "1"}},
+        {{"MSTRegionName", "a\"b"}, {"MSTRevision", "1"}},
+        {{"MSTRegionName", "ok"}, {"MSTRevision", "65536"}},
+        {{"MSTRegionName", "ok"}, {"MSTRevision", "-1"}},
+        {{"MSTRegionName", "ok"}, {"MSTRevision", "x"}},
+        {{"MSTRegionName", "ok"}},
+        {{"MSTRevision", "1"}},
+    };
+    for (const auto &form : refused)
+        EXPECT_EQ(body("mst_prop", form, "sal_stp_mstConfigName_set:1:1"), empty_envelope(-2));
+    EXPECT_EQ(body("msti_get"), msti_reply({"1-4094"}, longest, 65535));
+    EXPECT_EQ(body("mst_prop", {{"MSTRegionName", "x"}, {"MSTRevision", "1"}}, "sal_stp_mstConfigName_set:1:1"),
+              with_message("error|set MST Region Name|" + FAILED, 1));
+    EXPECT_EQ(body("mst_prop", {{"MSTRegionName", "x"}, {"MSTRevision", "1"}}, "sal_stp_mstConfigRevision_set:1:1"),
+              with_message("error|set MST Revision|" + FAILED, 1));
+    EXPECT_EQ(save_count(), 2);
+}
+
+TEST_F(StpPage, InstanceVlansReturnToTheCommonInstance)
+{
+    EXPECT_EQ(body("msti_set", {{"MSTIidx", "3"}, {"VLANlist", "10-20"}, {"PRIORITY", "4096"}}), empty_envelope(0));
+    EXPECT_EQ(body("msti_get"), msti_reply({"1-9,21-4094", "", "", "10-20"}, "", 0, {32768, 32768, 32768, 4096}));
+    // VLAN 10 leaves instance 3: back to instance 0.
+    EXPECT_EQ(body("msti_set", {{"MSTIidx", "3"}, {"VLANlist", "11-20"}, {"PRIORITY", "4096"}}), empty_envelope(0));
+    EXPECT_EQ(body("msti_get"), msti_reply({"1-10,21-4094", "", "", "11-20"}, "", 0, {32768, 32768, 32768, 4096}));
+    // VLANs taken from another instance.
+    EXPECT_EQ(body("msti_set", {{"MSTIidx", "5"}, {"VLANlist", "20-30"}, {"PRIORITY", "0"}}), empty_envelope(0));
+    EXPECT_EQ(body("msti_get"), msti_reply({"1-10,31-4094", "", "", "11-19", "", "20-30"}, "", 0,
+                                           {32768, 32768, 32768, 4096, 32768, 0}));
+    const std::string map = dump();
+    const int saved = save_count();
+
+    // Refused before the map changes: no instance 0 to 15, no VLAN list, no
+    // priority (-2, no message); a priority the call would refuse, with its
+    // message and code.
+    const struct {
+        form_fields form;
+        std::string reply;
+    } refused[] = {
+        {{{"MSTIidx", "16"}, {"VLANlist", "11"}, {"PRIORITY", "0"}}, empty_envelope(-2)},
+        {{{"MSTIidx", "x"}, {"VLANlist", "11"}, {"PRIORITY", "0"}}, empty_envelope(-2)},
+        {{{"VLANlist", "11"}, {"PRIORITY", "0"}}, empty_envelope(-2)},
+        {{{"MSTIidx", "3"}, {"PRIORITY", "0"}}, empty_envelope(-2)},
+        {{{"MSTIidx", "3"}, {"VLANlist", "0-5"}, {"PRIORITY", "0"}}, empty_envelope(-2)},
+        {{{"MSTIidx", "3"}, {"VLANlist", "11"}}, empty_envelope(-2)},
+        {{{"MSTIidx", "3"}, {"VLANlist", "11"}, {"PRIORITY", "4095"}},
+         with_message("error|set priority|" + INPUT_ERROR, 3)},
+        {{{"MSTIidx", "3"}, {"VLANlist", "11"}, {"PRIORITY", "65536"}},
+         with_message("error|set priority|" + INPUT_ERROR, 3)},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(body("msti_set", r.form), r.reply);
+    // The current set cannot be read: reported with its code, nothing changes.
+    EXPECT_EQ(body("msti_set", {{"MSTIidx", "3"}, {"VLANlist", "11"}, {"PRIORITY", "0"}},
+                   "sal_stp_mstVlanmask_get:1:7"),
+              with_message("error|Get MST VLAN mask|Invalid VLAN ID", 7));
+    EXPECT_EQ(dump(), map);
+    EXPECT_EQ(save_count(), saved);
+
+    const struct {
+        const char *fail;
+        std::string reply;
+    } failures[] = {
+        {"sal_stp_mstVlanInstance_set:1:1", with_message("error||" + FAILED, 1)},
+        {"sal_stp_mstVlanmask_set:1:1", with_message("error|set vlan|" + FAILED, 1)},
+        {"sal_stp_mstPriority_set:1:1", with_message("error|set priority|" + FAILED, 1)},
+    };
+    for (const auto &f : failures)
+        EXPECT_EQ(body("msti_set", {{"MSTIidx", "3"}, {"VLANlist", "12"}, {"PRIORITY", "0"}}, f.fail), f.reply)
+            << f.fail;
+    EXPECT_EQ(save_count(), saved);
+}
+
+TEST_F(StpPage, InstancePortSettings)
+{
+    EXPECT_EQ(body("mstport_set", {{"MSTIidx", "2"}, {"PORT", "GE2,GE4"}, {"PORT_PATHCOST", "777"},
+                                   {"PORT_PRIORITY", "64"}}),
+              empty_envelope(0));
+    const json_ref reply = stp("mstport_get", {{"MSTIidx", "2"}}).json();
+    const json_t *data = json_object_get(json_object_get(reply.get(), "response"), "data");
+    const json_t *ge2 = json_array_get(json_object_get(json_array_get(data, 0), "status"), 1);
+    EXPECT_EQ(json_integer_value(json_object_get(ge2, "PORT_PATHCOST_CFG")), 777);
+    EXPECT_EQ(json_integer_value(json_object_get(ge2, "PORT_PATHCOST")), 777);
+    EXPECT_EQ(json_integer_value(json_object_get(ge2, "PORT_PRIORITY")), 64);
+    EXPECT_STREQ(json_string_value(json_object_get(ge2, "PORT_DESG_PORT_ID")), " 64-2");
+    EXPECT_EQ(config("stp.mst.2.port.3"), "777 64");
+    EXPECT_EQ(config("stp.port.1"), "<absent>"); // instance 0 keeps its own
+
+    // Without a priority: 32768, which no port takes.
+    EXPECT_EQ(body("mstport_set", {{"MSTIidx", "2"}, {"PORT", "GE2"}}),
+              with_message("warning|Set mst Port Priority|" + INPUT_ERROR, -1));
+    EXPECT_EQ(config("stp.mst.2.port.1"), "0 64");
+    const int saved = save_count();
+    // Refused with -1 and no message before any call.
+    const form_fields refused[] = {
+        {{"PORT", "GE2"}, {"PORT_PRIORITY", "16"}},
+        {{"MSTIidx", "16"}, {"PORT", "GE2"}, {"PORT_PRIORITY", "16"}},
+        {{"MSTIidx", "2"}, {"PORT", "GE2,GE99"}, {"PORT_PRIORITY", "16"}},
+        {{"MSTIidx", "2"}, {"PORT_PRIORITY", "16"}},
+        {{"MSTIidx", "2"}, {"PORT", ""}, {"PORT_PRIORITY", "16"}},
+    };
+    for (const auto &form : refused)
+        EXPECT_EQ(body("mstport_set", form), empty_envelope(-1));
+    EXPECT_EQ(save_count(), saved);
+    EXPECT_EQ(body("mstport_set", {{"MSTIidx", "1"}, {"PORT", "GE1"}, {"PORT_PRIORITY", "16"}},
+                   "sal_stp_mstPortPathCost_set:1:1"),
+              with_message("warning|Set mstPort Path Cost|" + FAILED, -1));
+}
+
 } // namespace
