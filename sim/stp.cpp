@@ -631,7 +631,7 @@ int32_t sal_stp_timer_sequence_generate(uint32_t forwardDelay, uint32_t maxAge, 
             return SYS_ERR_OK;
         }
     }
-    return SYS_ERR_INPUT; // not reached: the last step is always valid and one order reaches it
+    return SYS_ERR_INPUT; // no order keeps the rule at every step
 }
 
 // ---- Ports -----------------------------------------------------------------

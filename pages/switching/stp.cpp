@@ -246,6 +246,7 @@ int port_set(json_t *, json_t *msgs)
         step("Set STP port path cost", sal_stp_portPathCost_set(port, cost)) &&
             step("Set STP edge port", sal_stp_portEdgePort_set(port, edge)) &&
             step("Set STP port P2P mac", sal_stp_portPointToPointMac_set(port, p2p)) &&
+            // kept: the browser expects this capital "P" here and not in advance_port_set
             step("Set STP port Priority", sal_stp_portPriority_set(port, priority)) &&
             step(filter_title, sal_stp_portBpduFilter_set(port, filter)) &&
             step(guard_title, sal_stp_portBpduGuard_set(port, guard));
@@ -337,6 +338,7 @@ int advance_port_get(json_t *result, json_t *msgs)
         sys_stp_mst_port_info_t mst{};
         step_recorder step;
         if (!step("Get STP port info", sal_stp_portInfo_get(port, &info)) ||
+            // kept: the browser expects the instance title for the port read
             !step("Get STP mst info", sal_stp_mstPortInfo_get(0, port, &mst)))
             return fail_error(msgs, step.title(), step.rc());
         if (port)
@@ -449,6 +451,7 @@ int mst_prop(json_t *, json_t *msgs)
     if (std::string(name).size() > SYS_STP_MST_NAME_LEN || sal_util_string_chk(name, 0, 0, 1) != 0 ||
         !form_number("MSTRevision", 0, 65535, revision))
         return STATUS_BAD_VALUE;
+    // kept: the browser expects the lower-case "set" of these titles
     if (int32_t rc = sal_stp_mstConfigName_set(name))
         return fail_error(msgs, "set MST Region Name", rc);
     if (int32_t rc = sal_stp_mstConfigRevision_set(revision))
@@ -475,7 +478,8 @@ int msti_set(json_t *, json_t *msgs)
     for (uint32_t vid = SYS_VLAN_MIN; vid <= SYS_VLAN_MAX; ++vid)
         if (vlanmask_test(current, vid) && !vlanmask_test(wanted, vid))
             if (int32_t rc = sal_stp_mstVlanInstance_set(vid, 0))
-                return fail_error(msgs, "", rc);
+                return fail_error(msgs, "", rc); // kept: the browser expects no title here
+    // kept: the browser expects these lower-case titles
     if (int32_t rc = sal_stp_mstVlanmask_set(instance, &wanted))
         return fail_error(msgs, "set vlan", rc);
     if (int32_t rc = sal_stp_mstPriority_set(instance, priority))
