@@ -62,8 +62,8 @@ const char *mode_text(uint32_t mode)
     return mode == SYS_STP_VERSION_STP ? "STP" : mode == SYS_STP_VERSION_RSTP ? "RSTP" : "MSTP";
 }
 
-// A choice among fixed words: the form value's code, `missing` when absent;
-// false for any other word.
+// A choice among fixed words: the form value's code, 0 when absent; false
+// for any other word.
 struct word_code {
     const char *word;
     uint32_t code;
@@ -106,8 +106,8 @@ uint32_t form_not_zero(const char *name)
     return v && std::string(v) != "0";
 }
 
-// "MSTIidx": an instance 0 to 15 (`missing` when absent); false for a value
-// that is no such instance.
+// "MSTIidx": an instance 0 to 15 in decimal (0 when absent and not
+// `required`); false for a value that is no such instance.
 bool form_instance(uint32_t &instance, bool required)
 {
     if (!form_value("MSTIidx")) {
