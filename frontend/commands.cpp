@@ -23,6 +23,7 @@
 #include "pages/qos_poe/poe_general.h"
 #include "pages/qos_poe/poe_log.h"
 #include "pages/qos_poe/poe_schedule.h"
+#include "pages/switching/stp.h"
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
 #include "pages/security/aaa.h"
@@ -80,6 +81,7 @@ constexpr command_row items[] = {
     {"switch_lan_lacp_setting", switch_lan_lacp_setting, jsonHeader},
     {"switch_lan_lacp_port_setting", switch_lan_lacp_port_setting, jsonHeader},
     {"switch_lan_port_setting", switch_lan_port_setting, jsonHeader},
+    {"switch_lan_stp", switch_lan_stp, jsonHeader},
     {"system_account", system_account, jsonHeader},
     {"qos_genreal_qos_properties", qos_genreal_qos_properties, jsonHeader},
     {"qos_genreal_port_settings", qos_genreal_port_settings, jsonHeader},

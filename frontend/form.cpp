@@ -1,6 +1,8 @@
 #include "frontend/form.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +16,33 @@ uint32_t form_ul(const char *name, uint32_t missing)
 {
     const char *v = form_value(name);
     return v ? sys_util_str2ul_ret(v) : missing;
+}
+
+uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole)
+{
+    const char *v = form_value(name);
+    if (whole)
+        *whole = false;
+    if (!v)
+        return missing;
+    // The sign is taken here so that a negative number wraps in 32 bits, as
+    // strtoul does on the unit.
+    const char *p = v;
+    while (std::isspace((unsigned char)*p))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!std::isdigit((unsigned char)*p))
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(p, &end, 0);
+    if (whole)
+        *whole = *end == '\0';
+    if (errno == ERANGE || n > UINT32_MAX)
+        return UINT32_MAX;
+    return negative ? 0u - uint32_t(n) : uint32_t(n);
 }
 
 bool form_on(const char *name)

@@ -16,6 +16,14 @@
 // `missing` when the form value is absent.
 uint32_t form_ul(const char *name, uint32_t missing = 0);
 
+// The value as strtoul(value, &end, 0) reads it: decimal, "0x" hexadecimal,
+// "0" octal, leading blanks and a sign taken (a negative number wraps in 32
+// bits), reading stopping at the first other character; 0 when no number
+// starts the value; a number past 32 bits is 4294967295, as on the 32-bit
+// unit. `missing` when the value is absent.
+// `whole`, when given, tells whether the entire value was that number.
+uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole = nullptr);
+
 // On only when the value is the number 1 (absent, or any other number: off).
 bool form_on(const char *name);
 // On when the value begins with "true".

@@ -24,3 +24,4 @@
 #include "platform/qos.h"
 #include "platform/mcast.h"
 #include "platform/time.h"
+#include "platform/stp.h"

@@ -453,6 +453,16 @@ bool sim_port_link_up(uint32_t port)
     return link_up(port, port_hw(port));
 }
 
+bool sim_port_live_link(uint32_t port, uint32_t &speed, bool &full)
+{
+    store_open(); // no failure check: the models' own view
+    PortHw cable{};
+    const bool up = port < sim::kLogicalPorts && live_link(port, cable);
+    speed = up ? cable.speed : 0;
+    full = up && cable.full;
+    return up;
+}
+
 // ---- The hardware record and the fiber modules ---------------------------
 
 int32_t sal_port_linkMedia_get(sys_logic_port_t port, uint32_t *media)

@@ -32,3 +32,7 @@ int32_t sim_port_errdisable_cmd(char **args);
 // True when the physical port's link is up as sal_port_linkStatus_get reports
 // it, without that call's failure check (for the group model).
 bool sim_port_link_up(uint32_t port);
+// The link of any logical port as the port reports it (a group's: that of
+// its lowest-numbered member that is up), its speed in Mb/s and duplex;
+// false (speed 0) while down. No failure check (for the spanning tree).
+bool sim_port_live_link(uint32_t port, uint32_t &speed, bool &full);

@@ -104,6 +104,9 @@ int32_t sim_lag_members_set(uint32_t trunk, const char *ports, bool lacp = false
 // The lowest-numbered member of group `trunk` whose link is up; false when
 // none is (no failure check: the port model's own view of a group's link).
 bool sim_lag_up_member(uint32_t trunk, uint32_t &port);
+// The member ports of every group and the logical ports of the groups that
+// have members, from one read of the store (no failure check).
+void sim_lag_grouped_ports(sys_logic_portmask_t &mask);
 
 // ---- IP source guard bindings (sim/isg.cpp) ---------------------------------
 //

@@ -17,6 +17,7 @@
 #include "sim/mcast_model.h"
 #include "sim/port_model.h"
 #include "sim/sim.h"
+#include "sim/stp_model.h"
 #include "sim/store.h"
 #include "sim/vlan_model.h"
 
@@ -84,7 +85,11 @@ constexpr char kUsage[] =
     "                            (0 removes it)\n"
     "  mvr DIR STATE VID FIRST LAST\n"
     "                            set MVR on (1) or off (0), its VLAN and its group range FIRST to LAST\n"
-    "  mvr-group DIR GROUP PORTS add an MVR group on PORTS (\"\" removes it)\n";
+    "  mvr-group DIR GROUP PORTS add an MVR group on PORTS (\"\" removes it)\n"
+    "  stp-neighbor DIR PORT PRIORITY MAC | stp-neighbor DIR PORT none\n"
+    "                            put a spanning-tree bridge (PRIORITY a multiple of 4096, MAC like 00:11:22:33:44:55)\n"
+    "                            behind PORT (GE1-GE28, LAG1-LAG8), or take it away\n"
+    "  stp-hello DIR COUNT       let COUNT hello times pass: the active ports send and receive BPDUs\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -373,6 +378,25 @@ int cmd_mvr(char **a)
 
 int cmd_mvr_group(char **a) { return report_call(sim_mcast_mvr_group(a[0], a[1]), "mvr-group"); }
 int cmd_link(char **a) { return report_call(sim_port_link_cmd(a), "link"); }
+int cmd_stp_neighbor(char **a)
+{
+    sys_logic_port_t port;
+    if (sys_port_uStr2lPort(a[0], &port) != SYS_ERR_OK)
+        return usage();
+    std::string bridge = a[1];
+    if (a[2])
+        bridge += std::string(" ") + a[2];
+    else if (bridge != "none")
+        return usage();
+    return report_call(sim_stp_neighbor_set(port, bridge.c_str()), "stp-neighbor");
+}
+int cmd_stp_hello(char **a)
+{
+    long long count;
+    if (!whole_number(a[0], 1, 1000000, count))
+        return usage();
+    return report(sim_stp_hello(uint32_t(count)), "stp-hello");
+}
 int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
 int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
 
@@ -391,6 +415,7 @@ constexpr Command kCommands[] = {
     {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},
     {"mcast-group", 4, cmd_mcast_group, 2}, {"mcast-router", 3, cmd_mcast_router},
     {"mvr", 4, cmd_mvr},             {"mvr-group", 2, cmd_mvr_group},
+    {"stp-neighbor", 2, cmd_stp_neighbor, 1}, {"stp-hello", 1, cmd_stp_hello},
 };
 
 } // namespace

@@ -331,6 +331,27 @@ int32_t sal_lacp_activeMode_set(uint32_t trunk, const sys_logic_portmask_t *memb
 
 // ---- The simulator's own -------------------------------------------------------
 
+void sim_lag_grouped_ports(sys_logic_portmask_t &mask)
+{
+    store_open();
+    portmask_clear(mask);
+    std::vector<StoreEntry> entries;
+    if (store_list(STORE_CONFIG, "lag.", entries) != SYS_ERR_OK)
+        return;
+    for (const StoreEntry &e : entries) {
+        // "lag.T.members"
+        std::string_view key = e.key;
+        uint32_t trunk;
+        sys_logic_portmask_t members;
+        if (key.size() != sizeof "lag.0.members" - 1 || !key.ends_with(".members") ||
+            !sim::parse_number(key.substr(4, 1), trunk, 0, sim::kLagCount - 1) ||
+            !sim_ports_parse(e.value, members, sim::kPhysicalPorts) || mask_is_empty(members))
+            continue;
+        portmask_or(mask, members);
+        portmask_set(mask, sim::kFirstLag + trunk);
+    }
+}
+
 bool sim_lag_up_member(uint32_t trunk, uint32_t &port)
 {
     if (trunk >= sim::kLagCount)

@@ -133,6 +133,26 @@ TEST(FormTest, WholeNumbersAndBoundedPortNumbers)
     clear_request();
 }
 
+TEST(FormTest, NumbersAsStrtoulBaseZeroReadsThem)
+{
+    set_request("a=0x20&b=17&c=16abc&d=300000000&e=99999999999&f=-1&g=abc&h=&i=010&j=%2032&k=-0x10");
+    const struct {
+        const char *name;
+        uint32_t value;
+        bool whole;
+    } cases[] = {
+        {"a", 32, true},          {"b", 17, true},  {"c", 16, false}, {"d", 300000000, true},
+        {"e", 4294967295u, true}, {"f", 4294967295u, true}, {"g", 0, false}, {"h", 0, false},
+        {"i", 8, true},           {"j", 32, true},  {"k", 4294967280u, true}, {"missing", 77, false},
+    };
+    for (const auto &c : cases) {
+        bool whole = !c.whole;
+        EXPECT_EQ(form_strtoul(c.name, 77, &whole), c.value) << c.name;
+        EXPECT_EQ(whole, c.whole) << c.name;
+    }
+    clear_request();
+}
+
 TEST(FormTest, VlanLists)
 {
     set_request("v=1-3,10&bad=0-5");
