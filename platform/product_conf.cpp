@@ -20,6 +20,7 @@ struct Value {
 constexpr Value kValues[] = {
     {PRODUCT_FACTORY_PASSWORD, "tkbxv"},
     {PRODUCT_STATUS_SCRIPTS, "/sbin/status_system_interface.sh,/sbin/network_interface.sh"},
+    {PRODUCT_APPLY_DELAY, "1000"},
 };
 constexpr char kFolder[] = "/etc/webmgmt";
 constexpr size_t kMaxValue = 4096;

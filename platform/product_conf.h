@@ -9,6 +9,9 @@
 //                             status files, comma separated
 //                             ("/sbin/status_system_interface.sh,
 //                             /sbin/network_interface.sh", without the blank)
+//   PRODUCT_APPLY_DELAY       milliseconds a detached change of the
+//                             management address or VLAN waits after the
+//                             reply has gone before it applies ("1000")
 #pragma once
 
 #include <stddef.h>
@@ -17,6 +20,7 @@
 
 #define PRODUCT_FACTORY_PASSWORD "sys.factoryAdminPassword"
 #define PRODUCT_STATUS_SCRIPTS "sys.statusScripts"
+#define PRODUCT_APPLY_DELAY "sys.applyDelay"
 
 // True for the name of a value of the product's configuration.
 bool product_conf_known(const char *name);

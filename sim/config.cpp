@@ -224,6 +224,7 @@ int32_t sim_config_restart()
     w.clear(STORE_CONFIG);
     load_lines(w, text);
     sim_poe_controller_reset(w);
+    sim_addressing_restart(w);
     return w.commit();
 }
 
@@ -235,5 +236,6 @@ int32_t sim_config_factory()
     StoreWrite w;
     w.clear(STORE_CONFIG);
     sim_poe_controller_reset(w);
+    sim_addressing_restart(w);
     return w.commit();
 }
