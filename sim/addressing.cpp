@@ -81,11 +81,10 @@ std::string ip_text(uint32_t ip)
     return buf;
 }
 
-bool dhcp_on()
-{
-    uint32_t on = 0;
-    return sal_sys_dhcp_get(&on) == SYS_ERR_OK && on;
-}
+// A switch of platform/settings.def read from the store, without the
+// getter's failure check (so a rule for the getter hits the page's own call).
+bool switch_on(const char *key) { return config_or(key, "0") == "1"; }
+bool dhcp_on() { return switch_on("sys.ip.dhcp"); }
 
 bool ipv6_of(const std::string &text, uint8_t *out)
 {
@@ -170,9 +169,7 @@ std::vector<InForce6> ipv6_in_force()
     put_interface_id(ll.address);
     ll.prefix = 64;
     out.push_back(ll);
-    uint32_t dhcp6 = 0, autoconf = 0;
-    sal_sys_dhcp6c_get(&dhcp6);
-    sal_sys_ipv6Autoconf_get(&autoconf);
+    const bool dhcp6 = switch_on("sys.ipv6.dhcp6c"), autoconf = switch_on("sys.ipv6.autoconf");
     InForce6 a{};
     if (autoconf) {
         if (split_prefixed(state_or("sim.ra.prefix"), a.address, a.prefix) && a.prefix <= 64) {
@@ -187,6 +184,15 @@ std::vector<InForce6> ipv6_in_force()
             out.push_back(a);
     }
     return out;
+}
+
+// The IPv4 address and mask in force: the lease's with DHCP on (0 without
+// a server), else the static ones.
+void ipv4_in_force(uint32_t &address, uint32_t &mask)
+{
+    const bool dhcp = dhcp_on();
+    address = ip_of(dhcp ? state_or("sim.dhcp.address") : config_or("sys.ip.address", kDefaultIp));
+    mask = ip_of(dhcp ? state_or("sim.dhcp.mask") : config_or("sys.ip.mask", kDefaultMask));
 }
 
 int32_t put_ipv6(StoreDb db, const char *key, const uint8_t *address)
@@ -221,13 +227,7 @@ int32_t sal_sys_ip_get(uint32_t *address, uint32_t *mask)
 {
     if (int32_t rc = sim_enter(__func__, address, mask))
         return rc;
-    if (dhcp_on()) {
-        *address = ip_of(state_or("sim.dhcp.address"));
-        *mask = ip_of(state_or("sim.dhcp.mask"));
-        return SYS_ERR_OK;
-    }
-    *address = ip_of(config_or("sys.ip.address", kDefaultIp));
-    *mask = ip_of(config_or("sys.ip.mask", kDefaultMask));
+    ipv4_in_force(*address, *mask);
     return SYS_ERR_OK;
 }
 
@@ -343,9 +343,7 @@ int32_t sal_sys_ipv6Gateway_get(uint8_t *gateway)
 {
     if (int32_t rc = sim_enter(__func__, gateway))
         return rc;
-    uint32_t dhcp6 = 0, autoconf = 0;
-    sal_sys_dhcp6c_get(&dhcp6);
-    sal_sys_ipv6Autoconf_get(&autoconf);
+    const bool dhcp6 = switch_on("sys.ipv6.dhcp6c"), autoconf = switch_on("sys.ipv6.autoconf");
     std::string v;
     if (autoconf)
         v = state_or("sim.ra.prefix").empty() ? "" : state_or("sim.ra.router");
@@ -494,7 +492,8 @@ int32_t sim_ifconfig_text(std::string &out)
                   mac[1], mac[2], mac[3], mac[4], mac[5]);
     out = line;
     uint32_t address = 0, mask = 0;
-    if (sal_sys_ip_get(&address, &mask) == SYS_ERR_OK && address)
+    ipv4_in_force(address, mask);
+    if (address)
         out += "          inet addr:" + ip_text(address) + "  Bcast:" + ip_text(address | ~mask) +
                "  Mask:" + ip_text(mask) + "\n";
     for (const InForce6 &a : ipv6_in_force())
