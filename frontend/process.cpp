@@ -360,16 +360,17 @@ long apply_delay_ms()
 
 [[noreturn]] void run_child(const std::function<void()> &apply, int gate)
 {
-    setsid();
-    signal(SIGHUP, SIG_IGN);
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
-        signal(sig, SIG_DFL);
+    // First of all: the reply ends when this process no longer holds it.
     const int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd)
         if (null != fd)
             dup2(null, fd);
     if (null > 2)
         close(null);
+    setsid();
+    signal(SIGHUP, SIG_IGN);
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
+        signal(sig, SIG_DFL);
     if (gate >= 0) {
         // The parent holds the other end until it ends.
         char c;
