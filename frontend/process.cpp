@@ -40,6 +40,22 @@ long now_ms()
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// In a child that outlives the request: standard streams 0 to 2 on
+// /dev/null first of all (the reply ends when the child no longer holds it,
+// and the child's next open never takes a closed stream's number), then a
+// session of its own with SIGHUP ignored.
+void detach_from_request()
+{
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+        if (null >= 0 && null != fd)
+            dup2(null, fd);
+    if (null > 2)
+        close(null);
+    setsid();
+    signal(SIGHUP, SIG_IGN);
+}
+
 } // namespace
 
 bool spawn_detached(std::initializer_list<const char *> argv, int nice_increment)
@@ -57,16 +73,7 @@ bool spawn_detached(std::initializer_list<const char *> argv, int nice_increment
         return false;
     if (pid > 0)
         return true;
-    setsid();
-    signal(SIGHUP, SIG_IGN);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (null > 2)
-            close(null);
-    }
+    detach_from_request();
     if (nice_increment)
         (void)!nice(nice_increment);
     if (path.find('/') == std::string::npos)
@@ -360,15 +367,7 @@ long apply_delay_ms()
 
 [[noreturn]] void run_child(const std::function<void()> &apply, int gate)
 {
-    // First of all: the reply ends when this process no longer holds it.
-    const int null = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd)
-        if (null != fd)
-            dup2(null, fd);
-    if (null > 2)
-        close(null);
-    setsid();
-    signal(SIGHUP, SIG_IGN);
+    detach_from_request();
     for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
         signal(sig, SIG_DFL);
     if (gate >= 0) {
