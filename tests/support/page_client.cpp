@@ -164,12 +164,14 @@ std::string page_client::sim_output(const std::string &command, const std::vecto
     return out;
 }
 
-void page_client::wait_applied() const
+void wait_applied(const test_unit &unit)
 {
     const int fd = lock_file(unit, APPLY_PENDING_FILE, LOCK_EX);
     if (fd >= 0)
         close(fd);
 }
+
+void page_client::wait_applied() const { ::wait_applied(unit); }
 
 apply_hold::apply_hold(const test_unit &unit) : fd_(lock_file(unit, APPLY_ORDER_FILE, LOCK_EX)) {}
 

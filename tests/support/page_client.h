@@ -122,6 +122,10 @@ class page_client {
     void wait_applied() const;
 };
 
+// Waits until every change that requests left to a detached child on this
+// unit has been applied.
+void wait_applied(const test_unit &unit);
+
 // While alive, holds the detached children's turn to apply on a unit: a
 // change answered meanwhile waits (without a clock) until release().
 class apply_hold {
