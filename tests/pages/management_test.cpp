@@ -354,6 +354,11 @@ TEST_F(Management, IpvlanSet)
         {"address and netmask refused",
          join({{"ipv4_dhcpSatus", "static"}, {"ipv4_Address", "10.1"}, {"ipv4_netmask", "255.0.255.0"}}, dhcp6),
          {"ipv4value:IP", "ipv4value:Netmask", "ipv6:DHCP", "ret4:-1", "ret6:0"}, -1, {}},
+        // Nothing is applied, so the browser is not sent to the IPv6 address.
+        {"IPv4 refused, IPv6 taken",
+         join({{"ipv4_dhcpSatus", "static"}, {"ipv4_Address", "10.1.2.300"}, {"ipv4_netmask", "255.0.0.0"}},
+              static6_with("64", "2001:db8::54")),
+         {"ipv4value:IP", "ipv6:2001:db8::5", "ret4:-1", "ret6:1"}, -1, {}},
         {"prefix 300", join({{"ipv4_dhcpSatus", "dhcp"}}, static6_with("300")),
          {"ipv4:dhcp", "ipv6value:Prefix", "ret4:1", "ret6:-1"}, -1, {}},
         {"bad DNS server", join({{"ipv4_dhcpSatus", "dhcp"}}, static6_with("64", "nope")),
