@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "frontend/form.h"
 #include "frontend/frame.h"
@@ -282,7 +283,7 @@ int vlan_read(json_t *result, json_t *msgs)
         if (rows.size() > 1)
             rows += ", ";
         text_object row(rows);
-        row.text("name", bounded_text(entry.name, sizeof entry.name));
+        row.text("name", std::string_view(entry.name, strnlen(entry.name, sizeof entry.name)));
         row.integer("vid", vid);
         row.close();
     }
