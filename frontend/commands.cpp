@@ -31,6 +31,7 @@
 #include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
 #include "pages/system/account.h"
+#include "pages/system/management.h"
 #include "service/service.h"
 #include "session/auth.h"
 #include "session/login.h"
@@ -83,6 +84,10 @@ constexpr command_row items[] = {
     {"switch_lan_port_setting", switch_lan_port_setting, jsonHeader},
     {"switch_lan_stp", switch_lan_stp, jsonHeader},
     {"system_account", system_account, jsonHeader},
+    {"switch_lan_ipv4_address", switch_lan_ipv4_address, jsonHeader},
+    {"switch_lan_ipv6_address", switch_lan_ipv6_address, jsonHeader},
+    {"switch_lan_management_vlan", switch_lan_management_vlan, jsonHeader},
+    {"switch_lan_management_ipvlan", switch_lan_management_ipvlan, jsonHeader},
     {"qos_genreal_qos_properties", qos_genreal_qos_properties, jsonHeader},
     {"qos_genreal_port_settings", qos_genreal_port_settings, jsonHeader},
     {"qos_genreal_queue_settings", qos_genreal_queue_settings, jsonHeader},

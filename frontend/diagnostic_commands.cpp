@@ -341,21 +341,10 @@ std::string matching_lines(const std::string &text, const char *pattern)
     return out;
 }
 
-// Whether `program` may start. On a host only the unit's own tools run: the
-// table's programs would act on the developer's machine.
-bool may_run(const std::string &program)
-{
-#ifdef WEBMGMT_DEVICE
-    (void)program;
-    return true;
-#else
-    return !unit_root().empty() && program_path(program.c_str()) != program;
-#endif
-}
 
 std::string run_words(const std::vector<std::string> &words)
 {
-    if (words.empty() || !may_run(words[0]))
+    if (words.empty() || !may_run_program(words[0].c_str()))
         return {};
     std::vector<const char *> argv;
     for (const std::string &w : words)
@@ -367,72 +356,6 @@ std::string run_words(const std::vector<std::string> &words)
     return trimmed(std::move(out));
 }
 
-#ifndef WEBMGMT_DEVICE
-// The program's folders of the unit, in the order run_program looks.
-constexpr const char *TOOL_DIRS[] = {"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
-
-// The line for a simulated unit, run in the unit's root folder: every
-// absolute path outside quotes (but /dev/null) made relative to it, and
-// false unless each command of the line is one of the unit's tools.
-bool unit_command_line(std::string_view line, std::string &out)
-{
-    out.clear();
-    char quote = 0;
-    bool command_next = true;
-    for (size_t i = 0; i < line.size();) {
-        const char c = line[i];
-        if (!quote && command_next && (c == '\'' || c == '"'))
-            return false;
-        if (quote || c == '\'' || c == '"') {
-            quote = quote == c ? 0 : quote ? quote : c;
-            out += c;
-            ++i;
-            continue;
-        }
-        if (std::strchr("|;&", c))
-            command_next = true;
-        if (std::strchr(" \t|;&<>", c)) {
-            out += c;
-            ++i;
-            continue;
-        }
-        size_t end = line.find_first_of(" \t|;&<>'\"", i);
-        if (end == std::string_view::npos)
-            end = line.size();
-        const std::string word(line.substr(i, end - i));
-        if (command_next && !may_run(word))
-            return false;
-        command_next = false;
-        if (word[0] == '/' && word != "/dev/null")
-            out += '.';
-        out += word;
-        i = end;
-    }
-    return true;
-}
-#endif
-
-std::string run_constant(const char *line)
-{
-    const char *command = line;
-#ifndef WEBMGMT_DEVICE
-    std::string local;
-    if (!unit_command_line(line, local) || chdir(unit_root().c_str()) != 0)
-        return {};
-    std::string path;
-    for (const char *dir : TOOL_DIRS) {
-        if (!path.empty())
-            path += ':';
-        path += unit_path(dir);
-    }
-    setenv("PATH", path.c_str(), 1);
-    command = local.c_str();
-#endif
-    char *out = run_command(command);
-    std::string text = out ? out : "";
-    std::free(out);
-    return text;
-}
 
 std::vector<std::string> with_operand(std::vector<std::string> words, const char *operand)
 {
@@ -447,7 +370,7 @@ std::string run_entry(const command_entry &entry, const char *operand)
     std::string text;
     switch (entry.kind) {
     case CONSTANT:
-        return run_constant(entry.line);
+        return run_constant_line(entry.line);
     case EMPTY_FILE:
         write_file_atomic(unit_path(words[2]), "\n", 0644);
         return {};
@@ -469,7 +392,7 @@ std::string run_entry(const command_entry &entry, const char *operand)
         return {};
     case OPERAND_ARG:
         if (!operand)
-            return run_constant(entry.line);
+            return run_constant_line(entry.line);
         return run_words(with_operand(words, operand));
     case TMP_PROGRAM:
         if (!operand)

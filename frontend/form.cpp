@@ -1,5 +1,7 @@
 #include "frontend/form.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -277,4 +279,57 @@ std::string vlan_list_text(const sys_vlanmask_t &mask)
 std::string bounded_text(const char *buf, size_t size)
 {
     return std::string(buf, strnlen(buf, size));
+}
+
+bool ipv4_parse(const char *text, uint32_t &out)
+{
+    if (!text)
+        return false;
+    uint32_t value = 0;
+    const char *p = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *p++ != '.')
+            return false;
+        if (*p < '0' || *p > '9' || (p[0] == '0' && p[1] >= '0' && p[1] <= '9'))
+            return false;
+        uint32_t part = 0;
+        for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
+            if (++digits > 3 || (part = part * 10 + uint32_t(*p - '0')) > 255)
+                return false;
+        value = value << 8 | part;
+    }
+    if (*p)
+        return false;
+    out = value;
+    return true;
+}
+
+bool netmask_parse(const char *text, uint32_t &out)
+{
+    uint32_t mask;
+    // Contiguous: the zero bits are one run at the bottom.
+    if (!ipv4_parse(text, mask) || (~mask & (~mask + 1)) != 0)
+        return false;
+    out = mask;
+    return true;
+}
+
+bool ipv6_parse(const char *text, uint8_t *out)
+{
+    return text && inet_pton(AF_INET6, text, out) == 1;
+}
+
+bool form_prefix(const char *name, uint32_t &out)
+{
+    const char *v = form_value(name);
+    if (!v) {
+        out = 0;
+        return true;
+    }
+    errno = 0;
+    const unsigned long n = std::strtoul(v, nullptr, 0);
+    if (errno == ERANGE || n > 128)
+        return false;
+    out = uint32_t(n);
+    return true;
 }

@@ -78,6 +78,22 @@ bool form_vlan_ids(const char *name, bool skip_zero, std::vector<uint32_t> &vids
 // the empty set and 0; otherwise the conversion's result code.
 int32_t form_vlan_list(const char *name, sys_vlanmask_t &mask);
 
+// Addresses as the management pages take them, strictly: no host names and
+// none of the numeric look-up's other forms.
+//
+// An IPv4 address: four decimal parts 0 to 255 joined by "." ("10.1",
+// hexadecimal, octal and leading zeros refused), into `out` in host order.
+bool ipv4_parse(const char *text, uint32_t &out);
+// An IPv4 netmask: an address as ipv4_parse takes it whose one bits are
+// contiguous from the top (0.0.0.0 to 255.255.255.255).
+bool netmask_parse(const char *text, uint32_t &out);
+// A numeric IPv6 address (inet_pton: no scope, no host name) into 16 bytes.
+bool ipv6_parse(const char *text, uint8_t *out);
+// A prefix length as the platform reads it (strtoul, base 0): 0 when the
+// value is absent; false when it is above 128, before any cut to 8 bits
+// (300 is refused, never taken as 44).
+bool form_prefix(const char *name, uint32_t &out);
+
 // Ports of a mask below the logical port count, in ascending order.
 std::vector<uint32_t> mask_ports(const sys_logic_portmask_t &mask);
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <syslog.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,10 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "frontend/files.h"
+#include "platform/product_conf.h"
 #include "platform/unit_path.h"
 
 extern char **environ;
@@ -36,6 +40,22 @@ long now_ms()
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// In a child that outlives the request: standard streams 0 to 2 on
+// /dev/null first of all (the reply ends when the child no longer holds it,
+// and the child's next open never takes a closed stream's number), then a
+// session of its own with SIGHUP ignored.
+void detach_from_request()
+{
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+        if (null >= 0 && null != fd)
+            dup2(null, fd);
+    if (null > 2)
+        close(null);
+    setsid();
+    signal(SIGHUP, SIG_IGN);
+}
+
 } // namespace
 
 bool spawn_detached(std::initializer_list<const char *> argv, int nice_increment)
@@ -53,16 +73,7 @@ bool spawn_detached(std::initializer_list<const char *> argv, int nice_increment
         return false;
     if (pid > 0)
         return true;
-    setsid();
-    signal(SIGHUP, SIG_IGN);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (null > 2)
-            close(null);
-    }
+    detach_from_request();
     if (nice_increment)
         (void)!nice(nice_increment);
     if (path.find('/') == std::string::npos)
@@ -238,4 +249,167 @@ char *run_command(const char *command)
             out[len - 1] = '\0';
     }
     return out;
+}
+
+// Whether `program` may start. On a host only the unit's own tools run: the
+// table's programs would act on the developer's machine.
+bool may_run_program(const char *program)
+{
+#ifdef WEBMGMT_DEVICE
+    (void)program;
+    return true;
+#else
+    return !unit_root().empty() && program && program_path(program) != program;
+#endif
+}
+
+#ifndef WEBMGMT_DEVICE
+namespace {
+
+// The program's folders of the unit, in the order run_program looks.
+constexpr const char *UNIT_TOOL_DIRS[] = {"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+
+// The line for a simulated unit, run in the unit's root folder: every
+// absolute path outside quotes (but /dev/null) made relative to it, and
+// false unless each command of the line is one of the unit's tools.
+bool unit_command_line(std::string_view line, std::string &out)
+{
+    out.clear();
+    char quote = 0;
+    bool command_next = true;
+    for (size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (!quote && command_next && (c == '\'' || c == '"'))
+            return false;
+        if (quote || c == '\'' || c == '"') {
+            quote = quote == c ? 0 : quote ? quote : c;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (std::strchr("|;&", c))
+            command_next = true;
+        if (std::strchr(" \t|;&<>", c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = line.find_first_of(" \t|;&<>'\"", i);
+        if (end == std::string_view::npos)
+            end = line.size();
+        const std::string word(line.substr(i, end - i));
+        if (command_next && !may_run_program(word.c_str()))
+            return false;
+        command_next = false;
+        if (word[0] == '/' && word != "/dev/null")
+            out += '.';
+        out += word;
+        i = end;
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
+std::string run_constant_line(const char *line)
+{
+    const char *command = line;
+#ifndef WEBMGMT_DEVICE
+    std::string local;
+    if (!unit_command_line(line, local) || chdir(unit_root().c_str()) != 0)
+        return {};
+    std::string path;
+    for (const char *dir : UNIT_TOOL_DIRS) {
+        if (!path.empty())
+            path += ':';
+        path += unit_path(dir);
+    }
+    setenv("PATH", path.c_str(), 1);
+    command = local.c_str();
+#endif
+    char *out = run_command(command);
+    std::string text = out ? out : "";
+    std::free(out);
+    return text;
+}
+
+namespace {
+
+// The lock file at the system path `path`, created when missing, never
+// through a link; -1 when it cannot be opened.
+int open_lock_file(const char *path)
+{
+    return open(unit_path(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+void lock_file(int fd, int how)
+{
+    if (fd >= 0)
+        while (flock(fd, how) != 0 && errno == EINTR) {
+        }
+}
+
+// The product's apply delay in milliseconds (at most 10 s; the built-in
+// value when the unit's is not a number).
+long apply_delay_ms()
+{
+    char buf[16] = {};
+    if (product_conf_get(PRODUCT_APPLY_DELAY, buf, sizeof buf) != 0)
+        return 1000;
+    char *end = nullptr;
+    errno = 0;
+    const long ms = std::strtol(buf, &end, 10);
+    if (end == buf || *end || errno || ms < 0)
+        return 1000;
+    return std::min(ms, 10000L);
+}
+
+[[noreturn]] void run_child(const std::function<void()> &apply, int gate)
+{
+    detach_from_request();
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
+        signal(sig, SIG_DFL);
+    if (gate >= 0) {
+        // The parent holds the other end until it ends.
+        char c;
+        while (read(gate, &c, 1) < 0 && errno == EINTR) {
+        }
+        close(gate);
+        const long ms = apply_delay_ms();
+        timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+        }
+    }
+    lock_file(open_lock_file(APPLY_ORDER_FILE), LOCK_EX);
+    apply();
+    _exit(0);
+}
+
+} // namespace
+
+bool apply_detached(const std::function<void()> &apply, bool after_reply)
+{
+    int gate[2] = {-1, -1};
+    if (after_reply && pipe2(gate, O_CLOEXEC) != 0)
+        return false;
+    // The child shares this open file and its lock; this process lets go
+    // of it after the fork.
+    const int pending = open_lock_file(APPLY_PENDING_FILE);
+    lock_file(pending, LOCK_SH);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (gate[1] >= 0)
+            close(gate[1]);
+        run_child(apply, gate[0]);
+    }
+    if (pending >= 0)
+        close(pending);
+    if (gate[0] >= 0)
+        close(gate[0]);
+    if (pid < 0 && gate[1] >= 0)
+        close(gate[1]);
+    // On success gate[1] stays open: it closes when this process ends.
+    return pid > 0;
 }

@@ -21,6 +21,7 @@ constexpr Value kValues[] = {
     {PRODUCT_FACTORY_PASSWORD, "tkbxv"},
     {PRODUCT_STATUS_SCRIPTS, "/sbin/status_system_interface.sh,/sbin/network_interface.sh"},
     {PRODUCT_LOGIN_KEY_POOL, "4"},
+    {PRODUCT_APPLY_DELAY, "1000"},
 };
 constexpr char kFolder[] = "/etc/webmgmt";
 constexpr size_t kMaxValue = 4096;

@@ -14,6 +14,9 @@
 //                             0 makes every key in its own request; a value
 //                             that is not a whole number from 0 to 16 counts
 //                             as 4)
+//   PRODUCT_APPLY_DELAY       milliseconds a detached change of the
+//                             management address or VLAN waits after the
+//                             reply has gone before it applies ("1000")
 #pragma once
 
 #include <stddef.h>
@@ -25,6 +28,7 @@
 #define PRODUCT_FACTORY_PASSWORD "sys.factoryAdminPassword"
 #define PRODUCT_STATUS_SCRIPTS "sys.statusScripts"
 #define PRODUCT_LOGIN_KEY_POOL "sys.loginKeyPool"
+#define PRODUCT_APPLY_DELAY "sys.applyDelay"
 
 // True for the name of a value of the product's configuration.
 bool product_conf_known(const char *name);

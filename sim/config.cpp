@@ -251,6 +251,7 @@ int32_t sim_config_restart()
     load_lines(w, text);
     sim_poe_controller_reset(w);
     sim_mcast_forget_learned(w);
+    sim_addressing_restart(w);
     return w.commit();
 }
 
@@ -263,5 +264,6 @@ int32_t sim_config_factory()
     w.clear(STORE_CONFIG);
     sim_poe_controller_reset(w);
     sim_mcast_forget_learned(w);
+    sim_addressing_restart(w);
     return w.commit();
 }

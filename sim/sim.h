@@ -151,6 +151,24 @@ int32_t sim_poe_device_cmd(char **args);
 // "LEVEL;TIME;TOKEN: TEXT" each.
 inline constexpr char SIM_RAM_LOG[] = "/var/log/ram.log";
 
+// ---- Management addresses (sim/addressing.cpp) -------------------------------
+//
+// In `w`: the IPv6 address and gateway put in force by hand are forgotten,
+// the configured ones are in force again (a restart of the unit).
+void sim_addressing_restart(StoreWrite &w);
+// Routing interface on VLAN `vid` with an IPv4 address and mask; without an
+// address the interface is removed.
+int32_t sim_l3_intf_set(uint32_t vid, const char *address, const char *mask);
+// The DHCP server's lease: address, mask and optionally gateway and two DNS
+// servers (n of them, 2 to 5); n 0 takes the server away.
+int32_t sim_dhcp_server_set(const char *const *values, size_t n);
+// The router's advertised prefix ("2001:db8:1::/64", a length of 1 to 64)
+// and its address (nullptr: fe80::1); a null prefix takes the router away.
+int32_t sim_router_prefix_set(const char *prefix, const char *router);
+// The management interface as the system's "ifconfig eth0" prints it: the
+// addresses in force.
+int32_t sim_ifconfig_text(std::string &out);
+
 // ---- Accounts -------------------------------------------------------------
 //
 // Running configuration key prefix of the SSH public keys, one per account

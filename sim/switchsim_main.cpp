@@ -30,7 +30,8 @@ constexpr char kUsage[] =
     "  factory DIR               running configuration := factory defaults, startup configuration removed\n"
     "  get DIR KEY               print a running configuration value (exit 1 when absent)\n"
     "  set DIR KEY VALUE         set a running configuration value\n"
-    "                            (sys.factoryAdminPassword, sys.statusScripts: the product's own, a file of the unit)\n"
+    "                            (sys.factoryAdminPassword, sys.statusScripts, sys.applyDelay: the product's own,\n"
+    "                            a file of the unit)\n"
     "  del DIR KEY               remove a running configuration value (back to its default)\n"
     "  dump DIR                  print the running configuration as startup configuration lines\n"
     "  saves DIR                 print how often the startup configuration was saved\n"
@@ -89,7 +90,15 @@ constexpr char kUsage[] =
     "  stp-neighbor DIR PORT PRIORITY MAC | stp-neighbor DIR PORT none\n"
     "                            put a spanning-tree bridge (PRIORITY a multiple of 4096, MAC like 00:11:22:33:44:55)\n"
     "                            behind PORT (GE1-GE28, LAG1-LAG8), or take it away\n"
-    "  stp-hello DIR COUNT       let COUNT hello times pass: the active ports send and receive BPDUs\n";
+    "  stp-hello DIR COUNT       let COUNT hello times pass: the active ports send and receive BPDUs\n"
+    "  l3-intf DIR VID ADDRESS MASK | l3-intf DIR VID none\n"
+    "                            give VLAN VID (1-4094) a routing interface with an IPv4 address, or remove it\n"
+    "  dhcp-server DIR ADDRESS MASK [GATEWAY [DNS1 [DNS2]]] | dhcp-server DIR none\n"
+    "                            the DHCP server's lease for the unit's IPv4 DHCP client (\"\" for none), or no server\n"
+    "  router-prefix DIR PREFIX/LENGTH [ROUTER] | router-prefix DIR none\n"
+    "                            the prefix a router advertises for IPv6 auto-configuration (LENGTH 1-64) and the\n"
+    "                            router's address (default fe80::1), or no router\n"
+    "  ifconfig DIR [eth0]       print the management interface with its addresses in force\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -400,6 +409,50 @@ int cmd_stp_hello(char **a)
 int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
 int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
 
+int cmd_l3_intf(char **a)
+{
+    long long vid;
+    if (!whole_number(a[0], 1, 4094, vid))
+        return usage();
+    const bool none = strcmp(a[1], "none") == 0;
+    if (none == (a[2] != nullptr))
+        return usage();
+    const int32_t rc = sim_l3_intf_set(uint32_t(vid), none ? nullptr : a[1], a[2]);
+    return rc == SYS_ERR_IPV4_ADDR ? usage() : report(rc, "l3-intf");
+}
+
+int cmd_dhcp_server(char **a)
+{
+    size_t n = 0;
+    while (a[n])
+        ++n;
+    if (strcmp(a[0], "none") == 0 ? n != 1 : n < 2)
+        return usage();
+    const int32_t rc = sim_dhcp_server_set(a, strcmp(a[0], "none") == 0 ? 0 : n);
+    return rc == SYS_ERR_IPV4_ADDR ? usage() : report_call(rc, "dhcp-server");
+}
+
+int cmd_router_prefix(char **a)
+{
+    const bool none = strcmp(a[0], "none") == 0;
+    if (none && a[1])
+        return usage();
+    return report_call(sim_router_prefix_set(none ? nullptr : a[0], a[1]), "router-prefix");
+}
+
+int cmd_ifconfig(char **a)
+{
+    if (a[0] && strcmp(a[0], "eth0") != 0) {
+        fprintf(stderr, "ifconfig: %s: error fetching interface information: Device not found\n", a[0]);
+        return EXIT_FAIL;
+    }
+    std::string text;
+    if (int32_t rc = sim_ifconfig_text(text))
+        return report(rc, "ifconfig");
+    fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
 constexpr Command kCommands[] = {
     {"init", 0, cmd_init},           {"restart", 0, cmd_restart},     {"factory", 0, cmd_factory},
     {"get", 1, cmd_get},             {"set", 2, cmd_set},             {"del", 1, cmd_del},
@@ -416,6 +469,8 @@ constexpr Command kCommands[] = {
     {"mcast-group", 4, cmd_mcast_group, 2}, {"mcast-router", 3, cmd_mcast_router},
     {"mvr", 4, cmd_mvr},             {"mvr-group", 2, cmd_mvr_group},
     {"stp-neighbor", 2, cmd_stp_neighbor, 1}, {"stp-hello", 1, cmd_stp_hello},
+    {"l3-intf", 2, cmd_l3_intf, 1},  {"dhcp-server", 1, cmd_dhcp_server, 4},
+    {"router-prefix", 1, cmd_router_prefix, 1}, {"ifconfig", 0, cmd_ifconfig, 1},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "tests/support/cgi_process.h"
 #include "tests/support/files.h"
 #include "tests/support/login_client.h"
+#include "tests/support/page_client.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -111,6 +112,35 @@ TEST_F(E2eTest, BrowserLoginPageCommandAndLogout)
     EXPECT_EQ(out.header("Set-Cookie"), "SESSION_ID_HALVO=null;path=/");
     EXPECT_EQ(status_of(out), 0);
     EXPECT_EQ(level_status(cookie), -1);
+}
+
+// A new management address answers through the web server while the
+// change still waits to be applied, and the unit keeps answering on its
+// loopback address once it is.
+TEST_F(E2eTest, ManagementAddressChange)
+{
+    ASSERT_EQ(server.unit().switchsim("set", {"sys.applyDelay", "0"}), 0);
+    const std::string cookie = admin();
+    {
+        apply_hold hold(server.unit());
+        http_reply set = server.post(CGI, FORM,
+                                     url_encode_form({{"action", "switch_lan_ipv4_address"},
+                                                      {"operation", "set"},
+                                                      {"dhcpSatus", "static"},
+                                                      {"ipAddress", "10.9.8.7"},
+                                                      {"netmask", "255.255.0.0"},
+                                                      {"gateway", "10.9.0.1"},
+                                                      {"dns1", "10.9.0.2"},
+                                                      {"dns2", "10.9.0.3"}}),
+                                     {"Cookie: " + cookie});
+        EXPECT_EQ(set.body, R"({"response": {"data": [{"empty_json": 1}, ["ip:10.9.8.7"]], "status": 1, )"
+                            R"("startRows": 0, "endRows": 2, "totalRows": 2}})");
+    }
+    wait_applied(server.unit());
+    http_reply get = server.get(std::string(CGI) + "?action=switch_lan_ipv4_address&operation=get",
+                                {"Cookie: " + cookie});
+    EXPECT_NE(get.body.find(R"("ip_address": "10.9.8.7", "netmask": "255.255.0.0")"), std::string::npos)
+        << get.body;
 }
 
 TEST_F(E2eTest, PlainFormLoginAndWrongPassword)

@@ -1,8 +1,28 @@
 #include "tests/support/page_client.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "frontend/process.h"
+
 #include "tests/support/login_client.h"
 
 namespace {
+
+// The unit's lock file at `system_path`, created when missing; a failing
+// expectation when it cannot be opened.
+int lock_file(const test_unit &unit, const char *system_path, int how)
+{
+    const int fd = open(unit.path(system_path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << system_path;
+    if (fd >= 0)
+        while (flock(fd, how) != 0 && errno == EINTR) {
+        }
+    return fd;
+}
 
 constexpr char FACTORY_ADMIN[] = "admin";
 constexpr char FACTORY_PASSWORD[] = "tkbxv";
@@ -142,4 +162,22 @@ std::string page_client::sim_output(const std::string &command, const std::vecto
     std::string out;
     unit.switchsim(command, args, &out);
     return out;
+}
+
+void wait_applied(const test_unit &unit)
+{
+    const int fd = lock_file(unit, APPLY_PENDING_FILE, LOCK_EX);
+    if (fd >= 0)
+        close(fd);
+}
+
+void page_client::wait_applied() const { ::wait_applied(unit); }
+
+apply_hold::apply_hold(const test_unit &unit) : fd_(lock_file(unit, APPLY_ORDER_FILE, LOCK_EX)) {}
+
+void apply_hold::release()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
 }

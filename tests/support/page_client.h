@@ -116,6 +116,28 @@ class page_client {
     // fails; and what it prints.
     void sim(const std::string &command, const std::vector<std::string> &args) const;
     std::string sim_output(const std::string &command, const std::vector<std::string> &args = {}) const;
+
+    // Waits until every change that the unit's requests left to a detached
+    // child (apply_detached, frontend/process.h) has been applied.
+    void wait_applied() const;
+};
+
+// Waits until every change that requests left to a detached child on this
+// unit has been applied.
+void wait_applied(const test_unit &unit);
+
+// While alive, holds the detached children's turn to apply on a unit: a
+// change answered meanwhile waits (without a clock) until release().
+class apply_hold {
+  public:
+    explicit apply_hold(const test_unit &unit);
+    ~apply_hold() { release(); }
+    apply_hold(const apply_hold &) = delete;
+    apply_hold &operator=(const apply_hold &) = delete;
+    void release();
+
+  private:
+    int fd_ = -1;
 };
 
 // The fixture of a page test: the page client's members at hand.

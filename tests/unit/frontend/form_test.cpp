@@ -153,6 +153,61 @@ TEST(FormTest, NumbersAsStrtoulBaseZeroReadsThem)
     clear_request();
 }
 
+// Addresses are taken strictly: only four decimal parts, contiguous
+// netmasks, numeric IPv6 addresses, and prefixes above 128 refused before any
+// cut to 8 bits.
+TEST(FormTest, Addresses)
+{
+    struct Case {
+        const char *text;
+        bool ipv4, netmask;
+        uint32_t value;
+    } cases[] = {
+        {"192.168.1.254", true, false, 0xc0a801fe}, {"0.0.0.0", true, true, 0},
+        {"255.255.255.0", true, true, 0xffffff00}, {"255.255.255.255", true, true, 0xffffffff},
+        {"255.255.128.0", true, true, 0xffff8000}, {"255.0.255.0", true, false, 0xff00ff00},
+        {"0.255.255.255", true, false, 0x00ffffff},          {"10.1", false, false, 0},
+        {"10", false, false, 0},                   {"0x0a.1.2.3", false, false, 0},
+        {"010.1.2.3", false, false, 0},             {"1.2.3.256", false, false, 0},
+        {"1.2.3.4.", false, false, 0},              {"1.2.3.4 ", false, false, 0},
+        {" 1.2.3.4", false, false, 0},              {"1..3.4", false, false, 0},
+        {"1.2.3.0004", false, false, 0},            {"localhost", false, false, 0},
+        {"", false, false, 0},
+    };
+    for (const Case &c : cases) {
+        uint32_t out = 7;
+        EXPECT_EQ(ipv4_parse(c.text, out), c.ipv4) << c.text;
+        EXPECT_EQ(out, c.ipv4 ? c.value : 7u) << c.text;
+        out = 7;
+        EXPECT_EQ(netmask_parse(c.text, out), c.netmask) << c.text;
+        EXPECT_EQ(out, c.netmask ? c.value : 7u) << c.text;
+    }
+    uint32_t out;
+    EXPECT_FALSE(ipv4_parse(nullptr, out));
+
+    uint8_t a[16];
+    EXPECT_TRUE(ipv6_parse("2001:db8::5", a));
+    EXPECT_EQ(a[0], 0x20);
+    EXPECT_EQ(a[15], 5);
+    for (const char *bad : {"localhost", "fe80::1%eth0", "2001:db8::zz", "10.1.2.3", "", "NULL"})
+        EXPECT_FALSE(ipv6_parse(bad, a)) << bad;
+    EXPECT_FALSE(ipv6_parse(nullptr, a));
+
+    set_request("a=64&b=300&c=129&d=128&e=0x40&f=-1&g=99999999999999999999999");
+    struct Prefix {
+        const char *name;
+        bool taken;
+        uint32_t value;
+    } prefixes[] = {{"a", true, 64}, {"b", false, 0},  {"c", false, 0},     {"d", true, 128},
+                    {"e", true, 64}, {"f", false, 0}, {"g", false, 0}, {"missing", true, 0}};
+    for (const Prefix &p : prefixes) {
+        uint32_t prefix = 7;
+        EXPECT_EQ(form_prefix(p.name, prefix), p.taken) << p.name;
+        EXPECT_EQ(prefix, p.taken ? p.value : 7u) << p.name;
+    }
+    clear_request();
+}
+
 TEST(FormTest, VlanLists)
 {
     set_request("v=1-3,10&bad=0-5");
