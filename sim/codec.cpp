@@ -135,7 +135,10 @@ std::string sim_ports_text(const sys_logic_portmask_t &mask)
 {
     std::string text;
     for (uint32_t p = 0; p < sim::kLogicalPorts; ++p)
-        if (portmask_test(mask, p))
-            text += (text.empty() ? "" : ",") + std::to_string(p);
+        if (portmask_test(mask, p)) {
+            if (!text.empty())
+                text += ',';
+            text += std::to_string(p);
+        }
     return text;
 }

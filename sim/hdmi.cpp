@@ -69,8 +69,10 @@ int32_t hdmi_user_info_set(const char *name, const hdmi_user_binding_t *binding,
         return SYS_ERR_INPUT;
     std::string text = std::to_string(binding->mode);
     for (uint32_t port = 0; port < sys_logic_port_num_ret(); port++)
-        if (portmask_test(binding->ports, port))
-            text += " " + std::to_string(port);
+        if (portmask_test(binding->ports, port)) {
+            text += ' ';
+            text += std::to_string(port);
+        }
     return store_put(STORE_CONFIG, key, text);
 }
 

@@ -387,9 +387,12 @@ int32_t sim_poe_tool(int argc, char **argv, std::string &out)
             return SYS_ERR_OK;
         }
         out.clear();
-        for (uint32_t p = 0; p < sim::kPoePorts; ++p)
-            out += (p ? ";" : "") + std::to_string(view[p].state) + ";" + std::to_string(view[p].cls) + ";" +
+        for (uint32_t p = 0; p < sim::kPoePorts; ++p) {
+            if (p)
+                out += ';';
+            out += std::to_string(view[p].state) + ";" + std::to_string(view[p].cls) + ";" +
                    std::to_string(view[p].power);
+        }
         out += "\n";
         return SYS_ERR_OK;
     }
@@ -487,8 +490,11 @@ int32_t cfg_poe_port_schedule_list_no_set(uint32_t port, const uint32_t *list)
     for (uint32_t k = 0; k < POE_SCHEDULE_PROFILES; ++k) {
         if (list[k] > 1)
             return SYS_ERR_INPUT;
-        if (list[k])
-            text += (text.empty() ? "" : ",") + std::to_string(k + 1);
+        if (list[k]) {
+            if (!text.empty())
+                text += ',';
+            text += std::to_string(k + 1);
+        }
     }
     if (text.empty())
         return store_del(STORE_CONFIG, schedule_list_key(port));

@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/files.h"
@@ -43,15 +45,29 @@ bool poe_file_exists()
     return access(unit_path(kPoeFile).c_str(), F_OK) == 0;
 }
 
-// A formatted value in a buffer of kFieldLen bytes.
-__attribute__((format(printf, 3, 4))) void set_field(json_t *o, const char *key, const char *format, ...)
+// A formatted value in a buffer of kFieldLen bytes, as a member of a row.
+__attribute__((format(printf, 3, 4))) void set_field(text_object &o, const char *key, const char *format, ...)
 {
     char buf[kFieldLen] = {};
     va_list args;
     va_start(args, format);
     std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
-    set_text(o, key, buf);
+    o.text(key, buf);
+}
+
+// At most `size` bytes of `text` (to its terminator) right-aligned in
+// `width` columns and cut to kFieldLen - 1 bytes, as set_field(o, key,
+// "%*.*s", width, size, text) writes them without the cost of the format.
+void set_padded(text_object &o, const char *key, const char *text, size_t size, size_t width = 0)
+{
+    char buf[kFieldLen];
+    const size_t n = strnlen(text, size);
+    const size_t pad = std::min(n < width ? width - n : 0, sizeof buf - 1);
+    std::memset(buf, ' ', pad);
+    const size_t copied = std::min(n, sizeof buf - 1 - pad);
+    std::memcpy(buf + pad, text, copied);
+    o.text(key, std::string_view(buf, pad + copied));
 }
 
 bool board_has_10g_media(uint32_t port)
@@ -122,18 +138,18 @@ json_ref ip_conflicts(uint32_t logical_ports)
 
 // The module identity and diagnostics of a port that takes an optical
 // module; false when the identity cannot be read.
-bool add_module(json_t *o, uint32_t port)
+bool add_module(text_object &o, uint32_t port)
 {
     sal_optical_vendorInfo_t info = {};
     if (sal_optical_vendorInfo_get(port, &info) != SYS_ERR_OK)
         return false;
     // Fields that fill their width have no terminator: the precision bounds them.
     set_field(o, "VendorOUI", "%06X", info.oui);
-    set_field(o, "VendorName", "%16.*s", int(sizeof info.name), info.name);
-    set_field(o, "VendorPN", "%16.*s", int(sizeof info.partNumber), info.partNumber);
-    set_field(o, "VendorRev", "%4.*s", int(sizeof info.revision), info.revision);
-    set_field(o, "VendorSn", "%16.*s", int(sizeof info.serialNumber), info.serialNumber);
-    set_field(o, "DateCode", "%.*s", int(sizeof info.dateCode), info.dateCode);
+    set_padded(o, "VendorName", info.name, sizeof info.name, 16);
+    set_padded(o, "VendorPN", info.partNumber, sizeof info.partNumber, 16);
+    set_padded(o, "VendorRev", info.revision, sizeof info.revision, 4);
+    set_padded(o, "VendorSn", info.serialNumber, sizeof info.serialNumber, 16);
+    set_padded(o, "DateCode", info.dateCode, sizeof info.dateCode);
     sal_optical_diag_t diag = {};
     if (sal_optical_diagMeasure_get(port, &diag) == SYS_ERR_OK) {
         set_field(o, "temp", "%-6.2f", float(diag.temperature) * 0.00391);
@@ -144,9 +160,9 @@ bool add_module(json_t *o, uint32_t port)
     }
     uint32_t present = 0, los = 0;
     if (sal_fiber_oeStatus_get(port, &present) == SYS_ERR_OK)
-        set_text(o, "oe_present", present == 0 ? "Remove" : present == 1 ? "Insert" : "-");
+        o.text("oe_present", present == 0 ? "Remove" : present == 1 ? "Insert" : "-");
     if (sal_fiber_losStatus_get(port, &los) == SYS_ERR_OK)
-        set_text(o, "los", los == 0 ? "Loss" : los == 1 ? "Normal" : "-");
+        o.text("los", los == 0 ? "Loss" : los == 1 ? "Normal" : "-");
     return true;
 }
 
@@ -196,27 +212,36 @@ int portstatus_get(json_t *result, json_t *)
                 portmask_or(*mask, members);
     }
 
+    // The rows are written as text: a value per member costs more than all
+    // the reads of a port.
     int status = STATUS_OK;
-    json_ref list(json_array());
+    std::string list = "[";
+    list.reserve(physical * 256);
+    bool empty = true;
     for (uint32_t port = 0; port < physical; ++port) {
-        json_ref o(json_object());
         uint32_t link = 0, cctv = 0, media = 0;
         sys_port_speedDuplex_t live = {};
         sal_port_linkStatus_get(port, &link);
         sal_port_cctv_get(port, &cctv);
         sal_port_speedDuplex_get(port, &live);
-        set_text(o.get(), "name", port_name(port));
-        set_int(o.get(), "link_status", link);
-        set_int(o.get(), "cctv", cctv);
-        set_int(o.get(), "speed", live.speed);
+        const size_t start = list.size();
+        if (!empty)
+            list += ", ";
+        text_object o(list);
+        o.text("name", port_name(port));
+        o.integer("link_status", link);
+        o.integer("cctv", cctv);
+        o.integer("speed", live.speed);
         std::string desc;
         if (int32_t rc = port_description_get(port, desc))
             return rc;
-        set_text(o.get(), "description", desc);
+        o.text("description", desc);
         sal_port_linkMedia_get(port, &media);
-        set_int(o.get(), "sfp_link_status", media);
+        o.integer("sfp_link_status", media);
         uint32_t kind = sys_port_lPortMedia_ret(port);
-        if ((kind == PORT_MEDIA_FIBER || kind == PORT_MEDIA_COMBO) && !add_module(o.get(), port)) {
+        if ((kind == PORT_MEDIA_FIBER || kind == PORT_MEDIA_COMBO) && !add_module(o, port)) {
+            // The port is left out.
+            list.resize(start);
             status = STATUS_FAILED;
             continue;
         }
@@ -224,15 +249,17 @@ int portstatus_get(json_t *result, json_t *)
             // A file that does not parse reports every port as on (0); a
             // parsed one without port states reports 8.
             json_int_t state = !poe_state || poe_ports ? json_integer_value(json_array_get(poe_ports, port)) : 8;
-            set_int(o.get(), "poe_status", state >= 0 && state <= 2 ? 1 : state);
-            set_int(o.get(), "power_used", json_integer_value(json_array_get(poe_power, port)));
+            o.integer("poe_status", state >= 0 && state <= 2 ? 1 : state);
+            o.integer("power_used", json_integer_value(json_array_get(poe_power, port)));
         }
-        set_int(o.get(), "locked", portmask_test(errdisabled, port) || portmask_test(blocked, port));
-        set_int(o.get(), "ip_error", portmask_test(conflict, port));
-        json_array_append_new(list.get(), o.release());
+        o.integer("locked", portmask_test(errdisabled, port) || portmask_test(blocked, port));
+        o.integer("ip_error", portmask_test(conflict, port));
+        o.close();
+        empty = false;
     }
-    if (json_array_size(list.get()) > 0)
-        json_object_set_new(result, "status", list.release());
+    list += ']';
+    if (!empty)
+        json_object_set_new(result, "status", json_preformatted(list));
     return status;
 }
 

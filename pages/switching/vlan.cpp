@@ -294,7 +294,10 @@ int get_vlan(json_t *result, json_t *msgs)
     vlanmask_clear(oper);
     if (int32_t rc = sal_vlan_operEntryExist_get(&oper))
         return rc;
-    json_ref list(json_array());
+    // The rows are written as text: a value per member costs more than the
+    // reads of a VLAN.
+    std::string list = "[";
+    list.reserve(size_t(count) * 96);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t vid = 0, default_vid = 0;
         sys_vlan_operEntry_t e;
@@ -303,14 +306,17 @@ int get_vlan(json_t *result, json_t *msgs)
             return rc;
         if (int32_t rc = sal_vlan_defaultVid_get(&default_vid))
             return rc;
-        json_ref o(json_object());
-        set_int(o.get(), "VLAN_ID", vid);
-        set_text(o.get(), "VLAN_name", bounded_text(e.name, sizeof e.name));
-        set_text(o.get(), "VLAN_type", name_of(kTypeText, e.type, ""));
-        json_object_set_new(o.get(), "VLAN_can_delete", json_boolean(vid != mgmt && vid != default_vid));
-        json_array_append_new(list.get(), o.release());
+        if (i)
+            list += ", ";
+        text_object o(list);
+        o.integer("VLAN_ID", vid);
+        o.text("VLAN_name", bounded_text(e.name, sizeof e.name));
+        o.text("VLAN_type", name_of(kTypeText, e.type, ""));
+        o.json("VLAN_can_delete", vid != mgmt && vid != default_vid ? "true" : "false");
+        o.close();
     }
-    json_object_set_new(result, "status", list.release());
+    list += ']';
+    json_object_set_new(result, "status", json_preformatted(list));
     return STATUS_OK;
 }
 

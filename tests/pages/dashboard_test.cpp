@@ -11,6 +11,7 @@
 
 #include "tests/support/cgi_process.h"
 #include "tests/support/page_client.h"
+#include "tests/support/printed_texts.h"
 
 namespace {
 
@@ -116,6 +117,36 @@ TEST_F(DashboardTest, PoeStateFile)
                            -1))
             << c.name;
     }
+}
+
+// The port rows are written as text: a description prints as the library
+// prints the string, on copper and fiber ports alike.
+TEST_F(DashboardTest, DescriptionsPrintedAsTheLibraryPrintsStrings)
+{
+    remove_modules();
+    const std::vector<printed_text> &texts = texts_to_escape();
+    auto described = [](std::string row, const std::string &printed) {
+        const std::string none = R"("description": "")";
+        return row.replace(row.find(none), none.size(), R"("description": )" + printed);
+    };
+    std::string ports;
+    for (size_t p = 0; p < 24; ++p) {
+        std::string row = copper_port(int(p));
+        if (p < texts.size()) {
+            ASSERT_EQ(unit.switchsim("set", {"port." + std::to_string(p) + ".description", texts[p].stored}), 0);
+            row = described(row, texts[p].printed);
+            // Bytes the library takes print as it prints them.
+            if (json_ref s{json_stringn(texts[p].stored.data(), texts[p].stored.size())}) {
+                EXPECT_EQ(json_line(s.get()), texts[p].printed);
+            }
+        }
+        ports += row + ", ";
+    }
+    ASSERT_EQ(unit.switchsim("set", {"port.24.description", texts[0].stored}), 0);
+    ports += described(GE25, texts[0].printed);
+    EXPECT_EQ(send("dashboard_portstatus", "get").body,
+              envelope(std::string(R"([{"consume": 32, )") + HW + R"(, "conflicts": [], "status": [)" + ports + "]}]",
+                       -1));
 }
 
 TEST_F(DashboardTest, LockedPortsAndConflicts)

@@ -9,6 +9,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/page_client.h"
+#include "tests/support/printed_texts.h"
 
 namespace {
 
@@ -121,6 +122,29 @@ TEST_F(VlanPages, ListShowsTypesAndWhatMayBeDeleted)
     // A user may list; without a session nobody may.
     EXPECT_EQ(send("switch_vlan_get_vlan", "", {}, {.cookie = user_session()}).body, list());
     EXPECT_EQ(send("switch_vlan_get_vlan", "", {}, {.cookie = ""}).body, with_message("Permission denied", -1));
+}
+
+// The list is written as text: a name the unit holds (set other than
+// through the pages, which take no such name) prints as the library prints
+// the string.
+TEST_F(VlanPages, ListPrintsNamesAsTheLibraryPrintsStrings)
+{
+    const std::vector<printed_text> &texts = texts_to_escape();
+    ASSERT_EQ(create("2-" + std::to_string(1 + texts.size()), "0"), empty_envelope(0));
+    std::vector<std::string> rows = {vlan_row(1, "default", "Default", false)};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string key = "vlan." + std::to_string(2 + i);
+        std::string record;
+        ASSERT_EQ(unit.switchsim("get", {key}, &record), 0);
+        // The name follows the third separator.
+        size_t at = 0;
+        for (int n = 0; n < 3; ++n)
+            at = record.find('|', at) + 1;
+        ASSERT_EQ(unit.switchsim("set", {key, record.substr(0, at) + texts[i].stored}), 0);
+        const std::string &printed = texts[i].printed;
+        rows.push_back(vlan_row(int(2 + i), printed.substr(1, printed.size() - 2), "Static", true));
+    }
+    EXPECT_EQ(list(), envelope(listed(rows), 0));
 }
 
 TEST_F(VlanPages, CreateWithAPrefixSkipsNamesInUse)
