@@ -158,8 +158,8 @@ std::string describe_single()
         EXPECT_EQ(sal_vlan_portAdminMode_get(port, &mode), SYS_ERR_OK);
         EXPECT_EQ(sal_vlan_portTrunkAllowedVlan_get(port, &allowed), SYS_ERR_OK);
         sys_util_vlanmask2Str(&allowed, list);
-        snprintf(line, sizeof line, "port %u: pvid %u mode %u allowed %s\n", port, pvid, mode, list);
-        out += line;
+        snprintf(line, sizeof line, "port %u: pvid %u mode %u allowed ", port, pvid, mode);
+        out += line + std::string(list) + "\n";
     }
     uint32_t mgmt = 0;
     EXPECT_EQ(sal_vlan_mgmtVid_get(&mgmt), SYS_ERR_OK);
@@ -198,8 +198,8 @@ std::string describe_all()
             char list[SYS_VLANLIST_STR_LEN] = {};
             EXPECT_EQ(sal_vlan_portAdminVlanmask_get(port, kind, &m), SYS_ERR_OK);
             sys_util_vlanmask2Str(&m, list);
-            snprintf(line, sizeof line, "port %u set %u: %s\n", port, kind, list);
-            out += line;
+            snprintf(line, sizeof line, "port %u set %u: ", port, kind);
+            out += line + std::string(list) + "\n";
         }
     return out;
 }
