@@ -208,6 +208,10 @@ void json_append_integer(std::string &out, long long n)
 
 void json_append_unsigned(std::string &out, unsigned long long n)
 {
+    if (n < 10) { // most counters of a list
+        out += char('0' + n);
+        return;
+    }
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
     out.append(buf, ec == std::errc() ? size_t(end - buf) : 0);

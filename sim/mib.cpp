@@ -61,7 +61,8 @@ enum Rate : uint32_t { RX_BYTES, RX_FRAMES, TX_BYTES, TX_FRAMES, RATE_COUNT };
 constexpr Counter kRateCounter[RATE_COUNT] = {RX_OCTETS, RX_PKTS, TX_OCTETS, TX_UCAST};
 
 struct PortCounters {
-    uint64_t since = 0; // ns
+    uint64_t since = 0;       // ns
+    uint64_t since_ticks = 0; // the tick of `since`
     uint64_t base[COUNTER_COUNT] = {};
     uint64_t rate[RATE_COUNT] = {};
 };
@@ -75,9 +76,11 @@ struct Model {
 };
 Model g_model;
 
-// The instant of the current sample, while one is open.
+// The instant of the current sample and its tick, while one is open. The
+// counters of a sample come from one read of the store.
 bool g_sample_open = false;
 uint64_t g_sample_ns = 0;
+uint64_t g_sample_ticks = 0;
 
 uint64_t monotonic_ns()
 {
@@ -128,7 +131,11 @@ const Model &model()
     const uint64_t generation = store_generation();
     if (g_model.loaded && g_model.generation == generation)
         return g_model;
-    g_model = Model{};
+    // In place: the model is too large to copy for nothing.
+    for (PortCounters &p : g_model.ports) {
+        memset(p.base, 0, sizeof p.base);
+        memset(p.rate, 0, sizeof p.rate);
+    }
     g_model.generation = generation;
     g_model.loaded = true;
     std::string text;
@@ -137,13 +144,16 @@ const Model &model()
     uint64_t epoch = 0;
     if (store_get(STORE_STATE, kEpochKey, text))
         parse_u64s(text, &epoch, 1);
-    for (PortCounters &p : g_model.ports)
+    for (PortCounters &p : g_model.ports) {
         p.since = epoch;
+        p.since_ticks = ticks_at(epoch, g_model.hz);
+    }
     store_each(STORE_STATE, kMibPrefix, [](std::string_view key, std::string_view value) {
         uint32_t port;
         uint64_t v[1 + COUNTER_COUNT];
         if (key_port(key, kMibPrefix, port) && parse_u64s(value, v, 1 + COUNTER_COUNT)) {
             g_model.ports[port].since = v[0];
+            g_model.ports[port].since_ticks = ticks_at(v[0], g_model.hz);
             memcpy(g_model.ports[port].base, v + 1, sizeof g_model.ports[port].base);
         }
         return true;
@@ -158,37 +168,39 @@ const Model &model()
     return g_model;
 }
 
-// The instant of the open sample, opening one when none is.
-uint64_t sample_ns()
+// Opens a sample at this instant, with the store as it is now.
+void open_sample()
 {
-    if (!g_sample_open) {
-        g_sample_ns = monotonic_ns();
-        g_sample_open = true;
-    }
-    return g_sample_ns;
+    const Model &m = model();
+    g_sample_ns = monotonic_ns();
+    g_sample_ticks = ticks_at(g_sample_ns, m.hz);
+    g_sample_open = true;
 }
 
-// Counter `c` of `port` at instant `ns`.
-uint64_t counter_at(const Model &m, uint32_t port, Counter c, uint64_t ns)
+// Counter `c` of `port` at the tick `ticks` (of instant `ns`).
+uint64_t counter_at(const Model &m, uint32_t port, Counter c, uint64_t ns, uint64_t ticks)
 {
     const PortCounters &p = m.ports[port];
     uint64_t value = p.base[c];
     if (m.hz == 0 || ns <= p.since)
         return value;
-    const uint64_t ticks = ticks_at(ns, m.hz) - ticks_at(p.since, m.hz);
+    const uint64_t elapsed = ticks - p.since_ticks;
     for (uint32_t r = 0; r < RATE_COUNT; ++r)
         if (kRateCounter[r] == c && p.rate[r])
-            value += uint64_t((unsigned __int128)p.rate[r] * ticks / m.hz);
+            value += uint64_t((unsigned __int128)p.rate[r] * elapsed / m.hz);
     return value;
 }
 
 int32_t read_counter(const char *function, sys_logic_port_t port, uint64_t *value, Counter c)
 {
-    if (int32_t rc = sim_enter(function, value))
+    // The store is open once a sample is.
+    if (int32_t rc = g_sample_open ? sim_check(function, value) : sim_enter(function, value))
         return rc;
     if (port >= sim::kLogicalPorts)
         return SYS_ERR_PORT_ID;
-    *value = counter_at(model(), port, c, sample_ns());
+    if (!g_sample_open)
+        open_sample();
+    *value = counter_at(g_model, port, c, g_sample_ns, g_sample_ticks);
     return SYS_ERR_OK;
 }
 
@@ -202,7 +214,7 @@ int32_t rebase(uint32_t port, Change change)
     uint64_t v[1 + COUNTER_COUNT];
     v[0] = now;
     for (uint32_t c = 0; c < COUNTER_COUNT; ++c)
-        v[1 + c] = counter_at(m, port, Counter(c), now);
+        v[1 + c] = counter_at(m, port, Counter(c), now, ticks_at(now, m.hz));
     uint64_t rate[RATE_COUNT];
     memcpy(rate, m.ports[port].rate, sizeof rate);
     if (!change(v + 1, rate))
@@ -211,6 +223,8 @@ int32_t rebase(uint32_t port, Change change)
     w.put(STORE_STATE, kMibPrefix + std::to_string(port), u64s_text(v, 1 + COUNTER_COUNT));
     if (memcmp(rate, m.ports[port].rate, sizeof rate) != 0)
         w.put(STORE_STATE, kTrafficPrefix + std::to_string(port), u64s_text(rate, RATE_COUNT));
+    // An open sample reads the store again.
+    g_sample_open = false;
     return w.commit();
 }
 
@@ -270,9 +284,8 @@ int32_t sal_sys_jiffies_get(uint32_t *ticks)
 {
     if (int32_t rc = sim_enter(__func__, ticks))
         return rc;
-    const uint64_t ns = g_sample_open ? g_sample_ns : monotonic_ns();
+    *ticks = uint32_t(g_sample_open ? g_sample_ticks : ticks_at(monotonic_ns(), model().hz));
     g_sample_open = false;
-    *ticks = uint32_t(ticks_at(ns, model().hz));
     return SYS_ERR_OK;
 }
 

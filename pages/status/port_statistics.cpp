@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/form.h"
@@ -31,42 +32,42 @@ namespace {
 
 using counter_get = int32_t (*)(sys_logic_port_t, uint64_t *);
 
-// A counter the list shows: its key and its read.
+// A counter the list shows: its member's text up to the value, and its read.
 struct counter_row {
-    const char *key;
+    std::string_view member;
     counter_get get;
 };
 
 // Received, in the order of the list and of the reads; the first seven after
 // the first six make "inErrs".
 constexpr counter_row kRxCounters[] = {
-    {"inPkts", sal_mib_etherStatsPkts_get},
-    {"inBcasts", sal_mib_etherStatsBcastPkts_get},
-    {"inMcasts", sal_mib_etherStatsMcastPkts_get},
-    {"inOctets", sal_mib_etherStatsOctets_get},
-    {"inRunts", sal_mib_etherStatsUnderSizePkts_get},
-    {"inGiants", sal_mib_etherStatsOverSizePkts_get},
-    {"inThrottles", sal_mib_etherStatsDropEvents_get},
-    {"inCRCs", sal_mib_dot3StatsFCSErrors_get},
-    {"inFrames", sal_mib_dot3_statsAlignmentErrors_get},
-    {"inOverruns", sal_mib_etherStatsDropInOverrun_get},
-    {"inIgnore", sal_mib_dot1d_tpHCPortInDiscards_get},
-    {"inPause", sal_mib_dot3InPauseFrames_get},
-    {"inDribble", sal_mib_dot3StatsFrameTooLongs_get},
+    {R"(, "inPkts": )", sal_mib_etherStatsPkts_get},
+    {R"(, "inBcasts": )", sal_mib_etherStatsBcastPkts_get},
+    {R"(, "inMcasts": )", sal_mib_etherStatsMcastPkts_get},
+    {R"(, "inOctets": )", sal_mib_etherStatsOctets_get},
+    {R"(, "inRunts": )", sal_mib_etherStatsUnderSizePkts_get},
+    {R"(, "inGiants": )", sal_mib_etherStatsOverSizePkts_get},
+    {R"(, "inThrottles": )", sal_mib_etherStatsDropEvents_get},
+    {R"(, "inCRCs": )", sal_mib_dot3StatsFCSErrors_get},
+    {R"(, "inFrames": )", sal_mib_dot3_statsAlignmentErrors_get},
+    {R"(, "inOverruns": )", sal_mib_etherStatsDropInOverrun_get},
+    {R"(, "inIgnore": )", sal_mib_dot1d_tpHCPortInDiscards_get},
+    {R"(, "inPause": )", sal_mib_dot3InPauseFrames_get},
+    {R"(, "inDribble": )", sal_mib_dot3StatsFrameTooLongs_get},
 };
 constexpr size_t kRxErrFirst = 4, kRxErrLast = 10; // "inRunts" to "inIgnore"
 
 // Sent, after "outPkts" (unicast plus other frames); the first six make
 // "outErrs".
 constexpr counter_row kTxCounters[] = {
-    {"outOctets", sal_mib_ifOutOctets_get},
-    {"outUnderruns", sal_mib_ifOutDiscards_get},
-    {"outCollisions", sal_mib_dot3StatsExcessiveCollisions_get},
-    {"outIfReset", sal_mib_dot1d_delayexceededdiscards_get},
-    {"outBabbles", sal_mib_etherStatsJabbers_get},
-    {"outLateCollisions", sal_mib_dot3StatsLateCollisions_get},
-    {"outDeffered", sal_mib_dot3StatsDeferredTransmissions_get}, // kept: the browser expects this
-    {"outPause", sal_mib_dot3OutPauseFrames_get},
+    {R"(, "outOctets": )", sal_mib_ifOutOctets_get},
+    {R"(, "outUnderruns": )", sal_mib_ifOutDiscards_get},
+    {R"(, "outCollisions": )", sal_mib_dot3StatsExcessiveCollisions_get},
+    {R"(, "outIfReset": )", sal_mib_dot1d_delayexceededdiscards_get},
+    {R"(, "outBabbles": )", sal_mib_etherStatsJabbers_get},
+    {R"(, "outLateCollisions": )", sal_mib_dot3StatsLateCollisions_get},
+    {R"(, "outDeffered": )", sal_mib_dot3StatsDeferredTransmissions_get}, // kept: the browser expects this
+    {R"(, "outPause": )", sal_mib_dot3OutPauseFrames_get},
 };
 constexpr size_t kTxErrFirst = 1, kTxErrLast = 6; // "outUnderruns" to "outDeffered"
 
@@ -93,7 +94,7 @@ int getportstatistics(json_t *result, json_t *)
 {
     const uint32_t n = sys_logic_port_num_ret();
     std::string rows = "[";
-    rows.reserve(n * 640);
+    rows.reserve(n * 768 + 1);
     for (uint32_t port = 0; port < n; ++port) {
         uint64_t rx[std::size(kRxCounters)] = {}, tx[std::size(kTxCounters)] = {}, ucast = 0, nucast = 0;
         for (size_t i = 0; i < std::size(kRxCounters); ++i)
@@ -113,20 +114,28 @@ int getportstatistics(json_t *result, json_t *)
         for (size_t i = kTxErrFirst; i <= kTxErrLast; ++i)
             out_errs += tx[i];
 
-        if (port)
-            rows += ", ";
-        text_object row(rows);
-        row.text("port", port_name(port));
-        for (size_t i = 0; i < std::size(kRxCounters); ++i)
-            row.unsigned_integer(kRxCounters[i].key, rx[i]);
-        row.unsigned_integer("inErrs", in_errs);
-        row.unsigned_integer("outPkts", ucast + nucast);
-        for (size_t i = 0; i < std::size(kTxCounters); ++i)
-            row.unsigned_integer(kTxCounters[i].key, tx[i]);
-        row.unsigned_integer("outErrs", out_errs);
-        row.close();
+        // Written member by member: the list is long (36 ports of 24
+        // members).
+        rows += port ? R"(, {"port": )" : R"({"port": )";
+        json_append_string(rows, port_name(port));
+        for (size_t i = 0; i < std::size(kRxCounters); ++i) {
+            rows += kRxCounters[i].member;
+            json_append_unsigned(rows, rx[i]);
+        }
+        rows += R"(, "inErrs": )";
+        json_append_unsigned(rows, in_errs);
+        rows += R"(, "outPkts": )";
+        json_append_unsigned(rows, ucast + nucast);
+        for (size_t i = 0; i < std::size(kTxCounters); ++i) {
+            rows += kTxCounters[i].member;
+            json_append_unsigned(rows, tx[i]);
+        }
+        rows += R"(, "outErrs": )";
+        json_append_unsigned(rows, out_errs);
+        rows += '}';
     }
-    json_object_set_new(result, "status", json_preformatted(rows + "]"));
+    rows += ']';
+    json_object_set_new(result, "status", json_preformatted(rows));
     return STATUS_OK;
 }
 
