@@ -30,6 +30,7 @@
 #include "pages/security/radius.h"
 #include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
+#include "pages/status/port_statistics.h"
 #include "pages/system/account.h"
 #include "pages/system/management.h"
 #include "service/service.h"
@@ -102,6 +103,8 @@ constexpr command_row items[] = {
     {"poe_alert", poe_alert, jsonHeader},
     {"dashboard_portstatus", dashboard_portstatus, jsonHeader},
     {"dashboard_portsetting", dashboard_portsetting, jsonHeader},
+    {"status_port_statistics", status_port_statistics, jsonHeader},
+    {"status_port_bandwidth_get_status", status_port_bandwidth_get_status, jsonHeader},
     {"system_profile", system_profile, jsonHeader},
     {"switch_lan_vlanmanagement", switch_lan_vlanmanagement, jsonHeader},
     {"acl_general_setup", acl_general_setup, jsonHeader},

@@ -113,6 +113,8 @@ int page_reply(page_op_fn fn)
     json_ref result(json_object());
     json_ref msgs(json_array());
     const int status = fn(result.get(), msgs.get());
+    if (status == STATUS_NO_REPLY)
+        return 0;
     print_page_reply(result.get(), msgs.get(), status);
     leave_to_exit(result);
     return 0;

@@ -49,7 +49,9 @@ int get_set_frame(page_op_fn get, page_op_fn set, level_fn level, unsigned flags
 
 // For the commands that check the level themselves and do one thing: runs
 // the operation function and prints its envelope as the frame does. Returns 0.
+// A status of STATUS_NO_REPLY prints nothing: the reply ends after the header.
 int page_reply(page_op_fn fn);
+inline constexpr int STATUS_NO_REPLY = -2147483647 - 1;
 
 // Prints the envelope of `data` (may be nullptr) and `status` without a line
 // end; returns status. `data` stays the caller's.

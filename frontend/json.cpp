@@ -206,6 +206,17 @@ void json_append_integer(std::string &out, long long n)
     out.append(buf, ec == std::errc() ? size_t(end - buf) : 0);
 }
 
+void json_append_unsigned(std::string &out, unsigned long long n)
+{
+    if (n < 10) { // most counters of a list
+        out += char('0' + n);
+        return;
+    }
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, ec == std::errc() ? size_t(end - buf) : 0);
+}
+
 bool json_write_file(const json_t *v, const std::string &real_path, unsigned mode)
 {
     char *text = json_dumps(v, 0);

@@ -63,6 +63,8 @@ void json_append_string(std::string &out, std::string_view s);
 // bytes are not UTF-8, as the library refuses such a string.
 bool json_append_string_exact(std::string &out, std::string_view s);
 void json_append_integer(std::string &out, long long n);
+// An unsigned 64-bit integer (counters): every value as its decimal digits.
+void json_append_unsigned(std::string &out, unsigned long long n);
 
 // Writes the value as one line to `real_path` through a temporary file in
 // the same folder, renamed over it: readers see the old or the new file,

@@ -12,6 +12,7 @@
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "platform/masks.h"
+#include "platform/mib.h"
 #include "platform/port.h"
 #include "platform/service.h"
 #include "platform/vlan.h"

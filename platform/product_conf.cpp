@@ -22,6 +22,7 @@ constexpr Value kValues[] = {
     {PRODUCT_STATUS_SCRIPTS, "/sbin/status_system_interface.sh,/sbin/network_interface.sh"},
     {PRODUCT_LOGIN_KEY_POOL, "4"},
     {PRODUCT_APPLY_DELAY, "1000"},
+    {PRODUCT_BANDWIDTH_WAIT, "500"},
 };
 constexpr char kFolder[] = "/etc/webmgmt";
 constexpr size_t kMaxValue = 4096;

@@ -17,6 +17,10 @@
 //   PRODUCT_APPLY_DELAY       milliseconds a detached change of the
 //                             management address or VLAN waits after the
 //                             reply has gone before it applies ("1000")
+//   PRODUCT_BANDWIDTH_WAIT    milliseconds the bandwidth measurement waits
+//                             between its two samples ("500"; a value that
+//                             is not a whole number from 0 to 10000 counts
+//                             as 500)
 #pragma once
 
 #include <stddef.h>
@@ -29,6 +33,7 @@
 #define PRODUCT_STATUS_SCRIPTS "sys.statusScripts"
 #define PRODUCT_LOGIN_KEY_POOL "sys.loginKeyPool"
 #define PRODUCT_APPLY_DELAY "sys.applyDelay"
+#define PRODUCT_BANDWIDTH_WAIT "sys.bandwidthWait"
 
 // True for the name of a value of the product's configuration.
 bool product_conf_known(const char *name);

@@ -18,6 +18,7 @@
 #include "platform/unit_path.h"
 #include "sim/codec.h"
 #include "sim/mcast_model.h"
+#include "sim/mib_model.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 
@@ -252,6 +253,7 @@ int32_t sim_config_restart()
     sim_poe_controller_reset(w);
     sim_mcast_forget_learned(w);
     sim_addressing_restart(w);
+    sim_mib_restart(w);
     return w.commit();
 }
 
@@ -265,5 +267,6 @@ int32_t sim_config_factory()
     sim_poe_controller_reset(w);
     sim_mcast_forget_learned(w);
     sim_addressing_restart(w);
+    sim_mib_restart(w);
     return w.commit();
 }

@@ -15,6 +15,7 @@
 #include "platform/unit_path.h"
 #include "sim/codec.h"
 #include "sim/mcast_model.h"
+#include "sim/mib_model.h"
 #include "sim/port_model.h"
 #include "sim/sim.h"
 #include "sim/stp_model.h"
@@ -30,7 +31,7 @@ constexpr char kUsage[] =
     "  factory DIR               running configuration := factory defaults, startup configuration removed\n"
     "  get DIR KEY               print a running configuration value (exit 1 when absent)\n"
     "  set DIR KEY VALUE         set a running configuration value\n"
-    "                            (sys.factoryAdminPassword, sys.statusScripts, sys.applyDelay: the product's own,\n"
+    "                            (sys.factoryAdminPassword, sys.statusScripts, sys.applyDelay, sys.bandwidthWait: the product's own,\n"
     "                            a file of the unit)\n"
     "  del DIR KEY               remove a running configuration value (back to its default)\n"
     "  dump DIR                  print the running configuration as startup configuration lines\n"
@@ -54,6 +55,12 @@ constexpr char kUsage[] =
     "  link DIR PORT up SPEED full|half | link DIR PORT down\n"
     "                            set the cable link of PORT (GE1-GE28; SPEED in Mb/s: 10, 100, 1000 copper,\n"
     "                            1000, 10000 fiber; half only up to 100)\n"
+    "  traffic DIR PORT RXBYTES RXFRAMES TXBYTES TXFRAMES\n"
+    "                            PORT (GE1-GE28) receives and sends that many bytes and frames each second from now\n"
+    "                            on; its counters follow the tick counter (tick rate: state key hw.hz, absent 100)\n"
+    "  counter DIR PORT NAME VALUE\n"
+    "                            set counter NAME of PORT (GE1-GE28, LAG1-LAG8) to VALUE; NAME as the counter's\n"
+    "                            call without sal_mib_ and _get (etherStatsPkts, dot3StatsFCSErrors, ...)\n"
     "  module DIR PORT insert|remove\n"
     "                            insert or remove the optical module of fiber port PORT (GE25-GE28)\n"
     "  errdisable DIR PORT on|off\n"
@@ -406,6 +413,8 @@ int cmd_stp_hello(char **a)
         return usage();
     return report(sim_stp_hello(uint32_t(count)), "stp-hello");
 }
+int cmd_traffic(char **a) { return report_call(sim_mib_traffic_cmd(a), "traffic"); }
+int cmd_counter(char **a) { return report_call(sim_mib_counter_cmd(a), "counter"); }
 int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
 int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
 
@@ -465,6 +474,7 @@ constexpr Command kCommands[] = {
     {"poe-tool", 1, cmd_poe_tool, 4}, {"poe-device", 2, cmd_poe_device, 1},
     {"isg-bind", 4, cmd_isg_bind},   {"isg-list", 0, cmd_isg_list},
     {"link", 2, cmd_link, 2},        {"module", 2, cmd_module},       {"errdisable", 2, cmd_errdisable},
+    {"traffic", 5, cmd_traffic},     {"counter", 3, cmd_counter},
     {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},
     {"mcast-group", 4, cmd_mcast_group, 2}, {"mcast-router", 3, cmd_mcast_router},
     {"mvr", 4, cmd_mvr},             {"mvr-group", 2, cmd_mvr_group},

@@ -66,6 +66,11 @@ class text_object {
         member(key);
         json_append_integer(out_, n);
     }
+    void unsigned_integer(const char *key, unsigned long long n)
+    {
+        member(key);
+        json_append_unsigned(out_, n);
+    }
     // A value already written as JSON text.
     void json(const char *key, std::string_view value)
     {

@@ -43,6 +43,8 @@ struct injection_row {
 struct injection_batch {
     const char *name;
     std::vector<injection_row> rows;
+    // switchsim commands that set the batch's unit up first.
+    std::vector<std::vector<std::string>> setup = {};
 };
 
 const std::vector<injection_batch> BATCHES = {
@@ -171,6 +173,11 @@ const std::vector<injection_batch> BATCHES = {
     {"dashboard_portsetting", "", {"port"}, {{"operation", "unlock"}}},
     {"system_profile", "", {"operation", "systemName", "location", "contact"}, {{"operation", "set"}}},
 }},
+{"PortTraffic", {
+    {"status_port_statistics", "", {"operation"}, {{"operation", "getportstatistics"}}},
+    {"status_port_statistics", "", {"operation"}, {{"operation", "clear_porterror"}}},
+    {"status_port_bandwidth_get_status", "", {"ifg", "descp", "@cookie"}, {{"ifg", "enable"}, {"descp", "enable"}}},
+}, {{"set", "sys.bandwidthWait", "0"}, {"traffic", "GE1", "125000000", "1000", "64000", "1000"}}},
 {"QosPages", {
     {"qos_genreal_qos_properties", "", {"operation"}, {{"operation", "get"}}},
     {"qos_genreal_qos_properties", "", {"qosMode", "trustMode"}, {{"operation", "set"}}},
@@ -527,6 +534,8 @@ TEST_P(InjectionTest, HostileValuesChangeNothingOutsideTheUnitsData)
     const page_client page; // a fresh unit with the administrator logged in
     const test_unit &unit = page.unit;
     std::string cookie = page.admin;
+    for (const std::vector<std::string> &command : batch.setup)
+        ASSERT_EQ(unit.switchsim(command[0], std::vector<std::string>(command.begin() + 1, command.end())), 0);
     const tree_snapshot before = snapshot(unit.root());
     for (const injection_row &row : batch.rows) {
         const std::string name = std::string(*row.action ? row.action : *row.path_info ? row.path_info : "setget") +
