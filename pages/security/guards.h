@@ -1,0 +1,10 @@
+// The first-hop guard pages.
+#pragma once
+
+// "security_ds": DHCP snooping (global state, VLANs, per-port trust,
+// hardware-address check and rate, counters) and DHCP option 82 (remote ID,
+// per-port insertion and policy, circuit IDs per port and VLAN).
+int security_ds();
+// "security_dai": dynamic ARP inspection, the same shape as DHCP snooping
+// without option 82.
+int security_dai();
