@@ -117,6 +117,7 @@ constexpr command_row items[] = {
     {"security_AAA", security_AAA, jsonHeader},
     {"security_ds", security_ds, jsonHeader},
     {"security_dai", security_dai, jsonHeader},
+    {"security_ipsg", security_ipsg, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

@@ -8,3 +8,6 @@ int security_ds();
 // "security_dai": dynamic ARP inspection, the same shape as DHCP snooping
 // without option 82.
 int security_dai();
+// "security_ipsg": IP source guard (per-port state, verification mode and
+// entry limit, the binding table, where the binding database is kept).
+int security_ipsg();
