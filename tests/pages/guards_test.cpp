@@ -137,6 +137,8 @@ TEST_P(GuardPage, PortFlagsAndRatesReadBack)
     EXPECT_EQ(save_count(), 2);
     sim("restart", {});
     EXPECT_EQ(op("prop_get").body, prop_reply({1}, {}, 0, changed));
+    sim("factory", {});
+    EXPECT_EQ(op("prop_get").body, prop_reply({1}, {}, 0));
 }
 
 TEST_P(GuardPage, VlansNameTheCompleteList)
@@ -297,6 +299,10 @@ TEST_F(Option82Page, CircuitIdsPerPortAndVlan)
     EXPECT_EQ(config("dhcpOpt82.port.2.cid.20"), "<absent>");
     EXPECT_EQ(op("opt82_cid_get").body, cid_reply({cid_row("GE3", 3, "a\\\"b"), cid_row("LAG2", 1, "lag")}));
     EXPECT_EQ(save_count(), 4);
+    sim("restart", {});
+    EXPECT_EQ(op("opt82_cid_get").body, cid_reply({cid_row("GE3", 3, "a\\\"b"), cid_row("LAG2", 1, "lag")}));
+    sim("factory", {});
+    EXPECT_EQ(op("opt82_cid_get").body, cid_reply({}));
 }
 
 TEST_F(Option82Page, CircuitIdsFillSixtyFiveEntriesOfAPort)

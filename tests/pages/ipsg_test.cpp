@@ -148,6 +148,8 @@ TEST_F(IpsgPage, DatabaseStorage)
     EXPECT_EQ(config("isg.db.filename"), "isg_db_wanted");
     sim("restart", {});
     EXPECT_EQ(op("db_get").body, db_reply(1, "", 1, "", 3, 4));
+    sim("factory", {});
+    EXPECT_EQ(op("db_get").body, db_reply(0, "", 1, "", 0, 0));
 }
 
 TEST_F(IpsgPage, RefusalsChangeNothing)
