@@ -27,6 +27,7 @@
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
 #include "pages/security/aaa.h"
+#include "pages/security/guards.h"
 #include "pages/security/radius.h"
 #include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
@@ -117,6 +118,9 @@ constexpr command_row items[] = {
     {"security_tacacsplus", security_tacacsplus, jsonHeader},
     {"security_radius", security_radius, jsonHeader},
     {"security_AAA", security_AAA, jsonHeader},
+    {"security_ds", security_ds, jsonHeader},
+    {"security_dai", security_dai, jsonHeader},
+    {"security_ipsg", security_ipsg, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

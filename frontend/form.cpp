@@ -47,6 +47,15 @@ uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole)
     return negative ? 0u - uint32_t(n) : uint32_t(n);
 }
 
+int32_t form_atoi(const char *name, int32_t missing)
+{
+    const char *v = form_value(name);
+    if (!v)
+        return missing;
+    long long n = strtoll(v, nullptr, 10);
+    return int32_t(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+}
+
 bool form_on(const char *name)
 {
     const char *v = form_value(name);
@@ -317,6 +326,20 @@ bool netmask_parse(const char *text, uint32_t &out)
 bool ipv6_parse(const char *text, uint8_t *out)
 {
     return text && inet_pton(AF_INET6, text, out) == 1;
+}
+
+bool server_name_ok(const char *text, size_t max)
+{
+    if (!text || !*text || strnlen(text, max + 1) > max)
+        return false;
+    uint32_t ip;
+    uint8_t ip6[16];
+    if (ipv4_parse(text, ip) || ipv6_parse(text, ip6))
+        return true;
+    for (const char *c = text; *c; ++c)
+        if (!isalnum((unsigned char)*c) && *c != '-' && *c != '.')
+            return false;
+    return true;
 }
 
 bool form_prefix(const char *name, uint32_t &out)

@@ -24,6 +24,9 @@ uint32_t form_ul(const char *name, uint32_t missing = 0);
 // `whole`, when given, tells whether the entire value was that number.
 uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole = nullptr);
 
+// The value as atoi reads it (decimal, leading blanks and a sign taken, 0
+// when no number starts it, saturated to 32 bits); `missing` when absent.
+int32_t form_atoi(const char *name, int32_t missing = 0);
 // On only when the value is the number 1 (absent, or any other number: off).
 bool form_on(const char *name);
 // On when the value begins with "true".
@@ -89,6 +92,11 @@ bool ipv4_parse(const char *text, uint32_t &out);
 bool netmask_parse(const char *text, uint32_t &out);
 // A numeric IPv6 address (inet_pton: no scope, no host name) into 16 bytes.
 bool ipv6_parse(const char *text, uint8_t *out);
+// A server as a configuration file may name it: a numeric IPv4 address
+// (ipv4_parse), a numeric IPv6 address (ipv6_parse) or a host name of
+// letters, digits, "-" and "."; at most `max` characters, never empty. So a
+// line break or a blank can never reach the file it is written to.
+bool server_name_ok(const char *text, size_t max);
 // A prefix length as the platform reads it (strtoul, base 0): 0 when the
 // value is absent; false when it is above 128, before any cut to 8 bits
 // (300 is refused, never taken as 44).

@@ -17,6 +17,7 @@
 #include "platform/service.h"
 #include "platform/vlan.h"
 #include "platform/ip_conflict.h"
+#include "platform/guards.h"
 #include "platform/isg.h"
 #include "platform/loop_protection.h"
 #include "platform/poe.h"

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/addressing.h"
+#include "platform/guards.h"
 #include "platform/masks.h"
 #include "platform/sal.h"
 #include "platform/service.h"
@@ -201,6 +202,14 @@ int32_t put_ipv6(StoreDb db, const char *key, const uint8_t *address)
 }
 
 } // namespace
+
+int32_t sal_sys_macAddr_get(uint8_t *mac, uint32_t)
+{
+    if (int32_t rc = sim_check(__func__, mac))
+        return rc;
+    unit_mac(mac);
+    return SYS_ERR_OK;
+}
 
 // ---- IPv4 ----------------------------------------------------------------------
 

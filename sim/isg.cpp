@@ -4,6 +4,9 @@
 //   isg.bind.I   the binding in entry I:
 //                "IP VID PORT KIND WITHMAC MAC MASK LEASE",
 //                e.g. "192.168.1.20 10 4 0 0 00:00:00:00:00:00 0.0.0.0 0"
+//   isg.port.P.state, isg.port.P.mode   source guard and verification mode
+//   isg.db.type, isg.db.timeout, isg.db.writeDelay, isg.db.server,
+//   isg.db.filename                      where the binding database is kept
 #include "platform/isg.h"
 
 #include <arpa/inet.h>
@@ -150,16 +153,24 @@ int32_t sal_isg_bind_entry_del(const sys_isg_bind_entry_t *entry)
     return w.commit();
 }
 
-int32_t sim_isg_bind_add(const char *ip, uint32_t vid, uint32_t port, uint32_t kind)
+int32_t sim_isg_bind_add(const char *ip, uint32_t vid, uint32_t port, uint32_t kind, int32_t lease,
+                         const char *mac)
 {
     if (int32_t rc = store_open())
         return rc;
     sys_isg_bind_entry_t entry = {};
     if (!ip || !sim::parse_ipv4(ip, entry.ip))
         return SYS_ERR_INPUT;
+    entry.mask = 0xffffffff;
+    if (mac && *mac) {
+        if (!mac_parse(mac, entry.mac))
+            return SYS_ERR_MAC_ADDR;
+        entry.with_mac = 1;
+    }
     entry.vid = vid;
     entry.port = port;
     entry.kind = kind;
+    entry.lease = lease;
     entry.used = 1;
     return sal_isg_bind_entry_set(&entry);
 }
@@ -177,4 +188,117 @@ int32_t sim_isg_bind_list(std::string &out)
                    std::to_string(e.port) + " " + std::to_string(e.kind) + "\n";
     }
     return SYS_ERR_OK;
+}
+
+int32_t sal_isg_portCurrentEntryNum_get(uint32_t port, uint32_t *count)
+{
+    if (int32_t rc = sim_enter(__func__, count))
+        return rc;
+    *count = 0;
+    if (port >= sim::kLogicalPorts)
+        return SYS_ERR_OUT_OF_RANGE;
+    std::vector<StoreEntry> entries;
+    if (int32_t rc = store_list(STORE_CONFIG, kBindPrefix, entries))
+        return rc;
+    for (const StoreEntry &s : entries) {
+        sys_isg_bind_entry_t e;
+        uint32_t index;
+        if (bind_index(s.key, index) && bind_parse(s.value, e) && e.port == port)
+            ++*count;
+    }
+    return SYS_ERR_OK;
+}
+
+namespace {
+
+std::string port_key(uint32_t port, const char *what)
+{
+    return "isg.port." + std::to_string(port) + "." + what;
+}
+
+constexpr char kDbType[] = "isg.db.type";
+constexpr char kDbTimeout[] = "isg.db.timeout";
+constexpr char kDbWriteDelay[] = "isg.db.writeDelay";
+constexpr char kDbServer[] = "isg.db.server";
+constexpr char kDbFile[] = "isg.db.filename";
+
+// A stored text into a field of `size` bytes, cut to fit with its end.
+void stored_text(const char *key, char *field, size_t size)
+{
+    std::string text;
+    store_get(STORE_CONFIG, key, text);
+    const size_t n = text.size() < size ? text.size() : size - 1;
+    memcpy(field, text.data(), n);
+}
+
+} // namespace
+
+int32_t sal_isg_port_get(uint32_t port, uint32_t *state, uint32_t *mode)
+{
+    if (int32_t rc = sim_enter(__func__, state, mode))
+        return rc;
+    if (port >= sim::kLogicalPorts)
+        return SYS_ERR_OUT_OF_RANGE;
+    if (int32_t rc = sim::stored_number<uint32_t>(STORE_CONFIG, port_key(port, "state"), 0, *state, 0, 1))
+        return rc;
+    return sim::stored_number<uint32_t>(STORE_CONFIG, port_key(port, "mode"), 0, *mode);
+}
+
+int32_t sal_isg_port_set(uint32_t port, uint32_t state, uint32_t mode)
+{
+    if (int32_t rc = sim_enter(__func__))
+        return rc;
+    if (port >= sim::kLogicalPorts)
+        return SYS_ERR_OUT_OF_RANGE;
+    if (state > 1)
+        return SYS_ERR_INPUT;
+    StoreWrite w;
+    w.put(STORE_CONFIG, port_key(port, "state"), std::to_string(state));
+    w.put(STORE_CONFIG, port_key(port, "mode"), std::to_string(mode));
+    return w.commit();
+}
+
+int32_t sal_isg_db_get(sys_isg_db_t *db)
+{
+    if (int32_t rc = sim_enter(__func__, db))
+        return rc;
+    memset(db, 0, sizeof *db);
+    if (int32_t rc = sim::stored_number<uint32_t>(STORE_CONFIG, kDbType, SYS_ISG_DB_NONE, db->type, 0,
+                                                  SYS_ISG_DB_REMOTE))
+        return rc;
+    if (int32_t rc = sim::stored_number<uint32_t>(STORE_CONFIG, kDbTimeout, 0, db->timeout))
+        return rc;
+    if (int32_t rc = sim::stored_number<uint32_t>(STORE_CONFIG, kDbWriteDelay, 0, db->write_delay))
+        return rc;
+    stored_text(kDbServer, db->server, sizeof db->server);
+    stored_text(kDbFile, db->filename, sizeof db->filename);
+    return SYS_ERR_OK;
+}
+
+int32_t sal_isg_db_set(const sys_isg_db_t *db)
+{
+    if (int32_t rc = sim_enter(__func__, db))
+        return rc;
+    if (db->type > SYS_ISG_DB_REMOTE)
+        return SYS_ERR_INPUT;
+    const size_t server = strnlen(db->server, sizeof db->server);
+    const size_t file = strnlen(db->filename, sizeof db->filename);
+    if (server == sizeof db->server || file == sizeof db->filename)
+        return SYS_ERR_STRING;
+    StoreWrite w;
+    w.put(STORE_CONFIG, kDbType, std::to_string(db->type));
+    w.put(STORE_CONFIG, kDbTimeout, std::to_string(db->timeout));
+    w.put(STORE_CONFIG, kDbWriteDelay, std::to_string(db->write_delay));
+    w.put(STORE_CONFIG, kDbServer, std::string_view(db->server, server));
+    w.put(STORE_CONFIG, kDbFile, std::string_view(db->filename, file));
+    return w.commit();
+}
+
+int32_t sal_isg_db_clear(void)
+{
+    if (int32_t rc = sim_enter(__func__))
+        return rc;
+    StoreWrite w;
+    w.del_prefix(STORE_CONFIG, kBindPrefix);
+    return w.commit();
 }

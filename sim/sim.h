@@ -111,8 +111,11 @@ void sim_lag_grouped_ports(sys_logic_portmask_t &mask);
 // ---- IP source guard bindings (sim/isg.cpp) ---------------------------------
 //
 // Adds an IP source guard binding (IP as "192.168.1.20", VLAN, logical port,
-// kind) as sal_isg_bind_entry_set does.
-int32_t sim_isg_bind_add(const char *ip, uint32_t vid, uint32_t port, uint32_t kind);
+// kind, lease in seconds, and the MAC of an IP-MAC-port-VLAN binding or ""
+// for an IP-port-VLAN one, whose mask is then all ones) as
+// sal_isg_bind_entry_set does.
+int32_t sim_isg_bind_add(const char *ip, uint32_t vid, uint32_t port, uint32_t kind, int32_t lease = 0,
+                         const char *mac = "");
 // The bindings in use, one line each: "INDEX IP VID PORT KIND".
 int32_t sim_isg_bind_list(std::string &out);
 

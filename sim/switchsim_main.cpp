@@ -67,9 +67,10 @@ constexpr char kUsage[] =
     "                            shut PORT (GE1-GE28, LAG1-LAG8) by an error-disable cause, or release it\n"
     "  lag DIR LAG PORTS [lacp]  set the member ports of link-aggregation group LAG (0-7), PORTS like 0,1,5\n"
     "                            (logical port numbers; \"\" for none); a static group, or with lacp an LACP one\n"
-    "  isg-bind DIR IP VID PORT KIND\n"
+    "  isg-bind DIR IP VID PORT KIND [LEASE [MAC]]\n"
     "                            add an IP source guard binding of IP in VLAN VID on PORT (GE1-GE28, LAG1-LAG8),\n"
-    "                            KIND 0 static, 1 dynamic, 2 static, 4 hidden\n"
+    "                            KIND 0 static, 1 dynamic, 2 static, 4 hidden; LEASE seconds (0); with MAC\n"
+    "                            (aa:bb:cc:dd:ee:ff) an IP-MAC-port-VLAN binding, else an IP-port-VLAN one\n"
     "  isg-list DIR              print the IP source guard bindings as INDEX IP VID PORT KIND lines\n"
     "                            (PORT a logical port number)\n"
     "  hw-refresh DIR            write the PoE controller's and the hardware monitor's status files\n"
@@ -310,12 +311,14 @@ int cmd_lag(char **a)
 
 int cmd_isg_bind(char **a)
 {
-    long long vid, kind;
+    long long vid, kind, lease = 0;
     uint32_t port = 0;
     if (!whole_number(a[1], 1, 4094, vid) || sys_port_uStr2lPort(a[2], &port) != SYS_ERR_OK ||
-        !whole_number(a[3], 0, INT32_MAX, kind))
+        !whole_number(a[3], 0, INT32_MAX, kind) || (a[4] && !whole_number(a[4], 0, INT32_MAX, lease)))
         return usage();
-    return report_call(sim_isg_bind_add(a[0], uint32_t(vid), port, uint32_t(kind)), "isg-bind");
+    return report_call(
+        sim_isg_bind_add(a[0], uint32_t(vid), port, uint32_t(kind), int32_t(lease), a[4] && a[5] ? a[5] : ""),
+        "isg-bind");
 }
 
 int cmd_isg_list(char **)
@@ -472,7 +475,7 @@ constexpr Command kCommands[] = {
     {"radius", 1, cmd_radius},       {"tacplus", 1, cmd_tacplus},
     {"lag", 2, cmd_lag, 1},          {"hw-refresh", 0, cmd_hw_refresh},
     {"poe-tool", 1, cmd_poe_tool, 4}, {"poe-device", 2, cmd_poe_device, 1},
-    {"isg-bind", 4, cmd_isg_bind},   {"isg-list", 0, cmd_isg_list},
+    {"isg-bind", 4, cmd_isg_bind, 2},   {"isg-list", 0, cmd_isg_list},
     {"link", 2, cmd_link, 2},        {"module", 2, cmd_module},       {"errdisable", 2, cmd_errdisable},
     {"traffic", 5, cmd_traffic},     {"counter", 3, cmd_counter},
     {"vlans", 2, cmd_vlans},         {"vlan-dynamic", 2, cmd_vlan_dynamic},

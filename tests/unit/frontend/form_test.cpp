@@ -208,6 +208,32 @@ TEST(FormTest, Addresses)
     clear_request();
 }
 
+TEST(FormTest, ServerNamesAndAtoi)
+{
+    struct Case {
+        const char *text;
+        size_t max;
+        bool ok;
+    } cases[] = {
+        {"10.0.0.9", 255, true},     {"2001:db8::1", 255, true},   {"tftp-1.example.com", 255, true},
+        {"A1", 255, true},           {"abcd", 4, true},            {"abcde", 4, false},
+        {"", 255, false},            {"host name", 255, false},    {"host\nname", 255, false},
+        {"host_name", 255, false},   {"fe80::1%eth0", 255, false}, {"a;b", 255, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(server_name_ok(c.text, c.max), c.ok) << c.text;
+    EXPECT_FALSE(server_name_ok(nullptr, 255));
+
+    set_request("a=12x&b=-3&c=x&d=%2012&e=99999999999");
+    EXPECT_EQ(form_atoi("a"), 12);
+    EXPECT_EQ(form_atoi("b"), -3);
+    EXPECT_EQ(form_atoi("c"), 0);
+    EXPECT_EQ(form_atoi("d"), 12);
+    EXPECT_EQ(form_atoi("e"), INT32_MAX);
+    EXPECT_EQ(form_atoi("missing", 5), 5);
+    clear_request();
+}
+
 TEST(FormTest, VlanLists)
 {
     set_request("v=1-3,10&bad=0-5");

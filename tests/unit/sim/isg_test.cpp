@@ -1,5 +1,9 @@
-// The IP source guard binding table beyond what the pages show: its slots.
+// The IP source guard binding table beyond what the pages show: its slots,
+// the count per port, and the database record's own checks.
 #include "platform/isg.h"
+
+#include <cstring>
+
 #include "platform/types.h"
 #include "sim_test.h"
 
@@ -43,6 +47,45 @@ TEST_F(IsgModel, BindingSlots)
     EXPECT_EQ(read.ip, 0x0b000001u);
     sys_isg_bind_entry_t bad = binding(0x0c000001, 4095, 2);
     EXPECT_EQ(sal_isg_bind_entry_set(&bad), SYS_ERR_INPUT);
+}
+
+TEST_F(IsgModel, CountedPerPortAndClearedWithTheDatabase)
+{
+    sys_isg_bind_entry_t a = binding(0x0a000001, 1, 4), b = binding(0x0a000002, 1, 4), c = binding(0x0a000003, 1, 5);
+    b.kind = SYS_ISG_KIND_HIDDEN; // hidden bindings are counted too
+    for (const sys_isg_bind_entry_t *e : {&a, &b, &c})
+        ASSERT_EQ(sal_isg_bind_entry_set(e), SYS_ERR_OK);
+    uint32_t count = 9;
+    ASSERT_EQ(sal_isg_portCurrentEntryNum_get(4, &count), SYS_ERR_OK);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(sal_isg_portCurrentEntryNum_get(36, &count), SYS_ERR_OUT_OF_RANGE);
+    ASSERT_EQ(sal_isg_db_clear(), SYS_ERR_OK);
+    ASSERT_EQ(sal_isg_portCurrentEntryNum_get(5, &count), SYS_ERR_OK);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(IsgModel, DatabaseRecordChecks)
+{
+    sys_isg_db_t db = {};
+    db.type = SYS_ISG_DB_REMOTE;
+    db.timeout = 30;
+    memset(db.server, 's', sizeof db.server - 1);
+    memset(db.filename, 'f', sizeof db.filename - 1);
+    ASSERT_EQ(sal_isg_db_set(&db), SYS_ERR_OK);
+    sys_isg_db_t read;
+    ASSERT_EQ(sal_isg_db_get(&read), SYS_ERR_OK);
+    EXPECT_EQ(memcmp(&read, &db, sizeof db), 0);
+    sys_isg_db_t unterminated = db;
+    memset(unterminated.server, 's', sizeof unterminated.server);
+    EXPECT_EQ(sal_isg_db_set(&unterminated), SYS_ERR_STRING);
+    unterminated = db;
+    memset(unterminated.filename, 'f', sizeof unterminated.filename);
+    EXPECT_EQ(sal_isg_db_set(&unterminated), SYS_ERR_STRING);
+    sys_isg_db_t bad_type = db;
+    bad_type.type = 3;
+    EXPECT_EQ(sal_isg_db_set(&bad_type), SYS_ERR_INPUT);
+    ASSERT_EQ(sal_isg_db_get(&read), SYS_ERR_OK);
+    EXPECT_EQ(memcmp(&read, &db, sizeof db), 0);
 }
 
 } // namespace
