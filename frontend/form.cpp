@@ -319,6 +319,24 @@ bool ipv6_parse(const char *text, uint8_t *out)
     return text && inet_pton(AF_INET6, text, out) == 1;
 }
 
+bool host_name_ok(const char *host)
+{
+    const size_t n = host ? std::strlen(host) : 0;
+    if (n == 0 || n > kHostNameMax || host[0] == '-')
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isalnum((unsigned char)host[i]) && host[i] != '-' && host[i] != '.')
+            return false;
+    return true;
+}
+
+bool host_or_address_ok(const char *host)
+{
+    uint32_t v4;
+    uint8_t v6[16];
+    return ipv4_parse(host, v4) || ipv6_parse(host, v6) || host_name_ok(host);
+}
+
 bool form_prefix(const char *name, uint32_t &out)
 {
     const char *v = form_value(name);

@@ -118,6 +118,17 @@ int page_reply(page_op_fn fn)
     return 0;
 }
 
+int page_reply_or_nothing(page_op_fn fn)
+{
+    json_ref result(json_object());
+    json_ref msgs(json_array());
+    const int status = fn(result.get(), msgs.get());
+    if (status != PAGE_NO_REPLY)
+        print_page_reply(result.get(), msgs.get(), status);
+    leave_to_exit(result);
+    return 0;
+}
+
 bool require_level(int needed, level_fn level)
 {
     int lvl = level();

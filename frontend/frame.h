@@ -50,6 +50,10 @@ int get_set_frame(page_op_fn get, page_op_fn set, level_fn level, unsigned flags
 // For the commands that check the level themselves and do one thing: runs
 // the operation function and prints its envelope as the frame does. Returns 0.
 int page_reply(page_op_fn fn);
+// As page_reply, but nothing is printed after the response header when the
+// function returns PAGE_NO_REPLY (a reading command whose library call failed).
+inline constexpr int PAGE_NO_REPLY = -0x7fffffff - 1;
+int page_reply_or_nothing(page_op_fn fn);
 
 // Prints the envelope of `data` (may be nullptr) and `status` without a line
 // end; returns status. `data` stays the caller's.
