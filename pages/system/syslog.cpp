@@ -95,20 +95,6 @@ struct log_filter {
 
 bool filter_get(log_filter &f) { return cfg_log_web_get(&f.count, &f.target, &f.category, &f.severity) == SYS_ERR_OK; }
 
-// A line the filter shows: its severity (the token's when it has one) 0 to
-// 7 with its bit in the mask, its category in the category mask.
-bool shown(const event_line &e, const log_filter &f)
-{
-    if (e.severity < 0 || e.severity > 7 || !((f.severity >> e.severity) & 1u))
-        return false;
-    char category[SYS_TEXT_ROW];
-    if (e.category.size() >= sizeof category)
-        return false;
-    memcpy(category, e.category.data(), e.category.size());
-    category[e.category.size()] = '\0';
-    return sal_log_catStrMaskChk_ret(category, f.category) != 0;
-}
-
 // The reading commands need level 1: below it, the empty result with the
 // caller's level as status.
 template <int (*fill)(json_t *)>
@@ -185,38 +171,19 @@ int get_logging_message(json_t *result)
     if (!file)
         return STATUS_OK;
     const std::string path = unit_path(file);
+    const event_filter filter{f.severity, f.category};
     if (f.count == 0) {
         uint32_t count = 0;
-        if (!for_each_line_backwards(path, [&](std::string_view line) {
-                event_line e;
-                count += parse_event_line(line, e) && shown(e, f);
-                return true;
-            }))
+        if (!count_event_lines(path, filter, count))
             return STATUS_OK;
         if (cfg_log_web_set(count, f.target, f.category, f.severity) != SYS_ERR_OK)
             return PAGE_NO_REPLY;
         f.count = count;
     }
-    std::string messages = "[";
-    long long n = 0;
-    for_each_line_backwards(path, [&](std::string_view line) {
-        event_line e;
-        if (!parse_event_line(line, e) || !shown(e, f))
-            return true;
-        if (n)
-            messages += ", ";
-        text_object row(messages);
-        row.integer("i", ++n);
-        row.text("timep", e.time);
-        row.text("catp", e.category);
-        row.text("severity", std::string_view(text_severity[e.severity], strnlen(text_severity[e.severity], SYS_TEXT_ROW)));
-        row.text("msgp", event_message(e));
-        row.close();
-        return true;
-    });
-    if (n == 0)
+    std::string messages;
+    uint32_t listed = 0;
+    if (!list_event_messages(path, filter, messages, listed) || listed == 0)
         return STATUS_OK;
-    messages += ']';
     json_object_set_new(result, "messages", json_preformatted(messages));
     set_int(result, "count", f.count);
     return STATUS_OK;
