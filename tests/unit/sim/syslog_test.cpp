@@ -6,6 +6,7 @@
 
 #include "platform/sal.h"
 #include "platform/syslog.h"
+#include "sim/port_model.h"
 #include "sim/sim.h"
 #include "sim/store.h"
 #include "sim_test.h"
@@ -180,4 +181,16 @@ TEST_F(SysLog, MaskNamesAndViewerFilter)
     EXPECT_EQ(target, 2u);
     EXPECT_EQ(category, 0x14000u);
     EXPECT_EQ(severity, 0x0fu);
+}
+
+TEST_F(SysLog, LinkChangesAreLogged)
+{
+    char *up[] = {(char *)"GE25", (char *)"up", (char *)"1000", (char *)"full", nullptr};
+    char *down[] = {(char *)"GE25", (char *)"down", nullptr};
+    ASSERT_EQ(sim_port_link_cmd(down), SYS_ERR_OK);
+    ASSERT_EQ(sal_log_file_clear(SYS_LOG_TARGET_RAM), SYS_ERR_OK);
+    ASSERT_EQ(sim_port_link_cmd(up), SYS_ERR_OK);
+    ASSERT_EQ(sim_port_link_cmd(up), SYS_ERR_OK); // no change: no line
+    ASSERT_EQ(sim_port_link_cmd(down), SYS_ERR_OK);
+    EXPECT_EQ(without_time(file(SIM_RAM_LOG)), "5;Port:Port GE25 link up\n4;Port:Port GE25 link down\n");
 }
