@@ -292,6 +292,11 @@ TEST_F(SyslogTest, LocalTargets)
                   {.fail = "sal_log_target_set:1:1"}).json_body(),
               "");
     EXPECT_EQ(config("log.target.0"), "0 0 0 0 ");
+    EXPECT_EQ(state("sim.log.restarts"), "3");
+    EXPECT_EQ(run("diag_syslog_local_logging_delete", {{"target", "2"}}, {.fail = "sal_log_config_create:1:1"}).json_body(),
+              "");
+    EXPECT_EQ(config("log.target.2"), "0 0 0 0 ");
+    EXPECT_EQ(state("sim.log.restarts"), "3");
 }
 
 // ---- Remote servers ----------------------------------------------------------------
@@ -371,4 +376,10 @@ TEST_F(SyslogTest, NinthServerRefused)
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(save_count(), saves);
     EXPECT_EQ(remote_log().find("10.0.0.9"), std::string::npos);
+    // A failing slot lookup changes nothing either.
+    EXPECT_EQ(run("diag_syslog_remote_logging_set", {{"remote_ip", "10.0.0.1"}, {"remote_port", "515"}},
+                  {.fail = "sal_log_remoteIndexByIp_get:1:1"})
+                  .json_body(),
+              "");
+    EXPECT_EQ(dump(), before);
 }
