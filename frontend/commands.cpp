@@ -33,6 +33,7 @@
 #include "pages/status/dashboard.h"
 #include "pages/status/port_statistics.h"
 #include "pages/system/account.h"
+#include "pages/system/syslog.h"
 #include "pages/system/management.h"
 #include "service/service.h"
 #include "session/auth.h"
@@ -75,6 +76,18 @@ constexpr command_row items[] = {
     {"error_code_dialog", error_code_dialog, jsonHeader},
     {"json_leds_status", json_leds_status, jsonHeader},
     {"ipbindmacs_exist", ipbindmacs_exist, htmlHeader},
+    {"diag_syslog_init_logging_filter", diag_syslog_init_logging_filter, jsonHeader},
+    {"diag_syslog_set_logging_filter", diag_syslog_set_logging_filter, jsonHeader},
+    {"diag_syslog_get_logging_message", diag_syslog_get_logging_message, jsonHeader},
+    {"diag_syslog_del", diag_syslog_del, jsonHeader},
+    {"diag_syslog_log_setting_get", diag_syslog_log_setting_get, jsonHeader},
+    {"diag_syslog_log_setting_set", diag_syslog_log_setting_set, jsonHeader},
+    {"diag_syslog_local_logging_init", diag_syslog_local_logging_init, jsonHeader},
+    {"diag_syslog_local_logging_status_get", diag_syslog_local_logging_status_get, jsonHeader},
+    {"diag_syslog_local_logging_set", diag_syslog_local_logging_set, jsonHeader},
+    {"diag_syslog_local_logging_delete", diag_syslog_local_logging_delete, jsonHeader},
+    {"diag_syslog_remote_logging_init", diag_syslog_remote_logging_init, jsonHeader},
+    {"diag_syslog_remote_logging_set", diag_syslog_remote_logging_set, jsonHeader},
     {"switch_vlan_create_vlan", switch_vlan_create_vlan, jsonHeader},
     {"switch_vlan_get_vlan", switch_vlan_get_vlan, jsonHeader},
     {"switch_vlan_edit_name", switch_vlan_edit_name, jsonHeader},

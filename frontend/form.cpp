@@ -328,18 +328,27 @@ bool ipv6_parse(const char *text, uint8_t *out)
     return text && inet_pton(AF_INET6, text, out) == 1;
 }
 
-bool server_name_ok(const char *text, size_t max)
+bool host_name_ok(const char *host)
 {
-    if (!text || !*text || strnlen(text, max + 1) > max)
+    const size_t n = host ? std::strlen(host) : 0;
+    if (n == 0 || n > kHostNameMax || host[0] == '-')
         return false;
-    uint32_t ip;
-    uint8_t ip6[16];
-    if (ipv4_parse(text, ip) || ipv6_parse(text, ip6))
-        return true;
-    for (const char *c = text; *c; ++c)
-        if (!isalnum((unsigned char)*c) && *c != '-' && *c != '.')
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isalnum((unsigned char)host[i]) && host[i] != '-' && host[i] != '.')
             return false;
     return true;
+}
+
+bool host_or_address_ok(const char *host)
+{
+    uint32_t v4;
+    uint8_t v6[16];
+    return ipv4_parse(host, v4) || ipv6_parse(host, v6) || host_name_ok(host);
+}
+
+bool server_name_ok(const char *text, size_t max)
+{
+    return text && strnlen(text, max + 1) <= max && host_or_address_ok(text);
 }
 
 bool form_prefix(const char *name, uint32_t &out)

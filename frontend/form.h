@@ -92,10 +92,14 @@ bool ipv4_parse(const char *text, uint32_t &out);
 bool netmask_parse(const char *text, uint32_t &out);
 // A numeric IPv6 address (inet_pton: no scope, no host name) into 16 bytes.
 bool ipv6_parse(const char *text, uint8_t *out);
-// A server as a configuration file may name it: a numeric IPv4 address
-// (ipv4_parse), a numeric IPv6 address (ipv6_parse) or a host name of
-// letters, digits, "-" and "."; at most `max` characters, never empty. So a
-// line break or a blank can never reach the file it is written to.
+// A host name the resolver may look up: 1 to kHostNameMax letters, digits,
+// "-" and ".", not beginning with "-" (it would read as an option).
+inline constexpr size_t kHostNameMax = 253;
+bool host_name_ok(const char *host);
+// A server given as a numeric IPv4 or IPv6 address or such a host name.
+bool host_or_address_ok(const char *host);
+// The same, at most `max` characters: a server as a configuration file may
+// name it, so a line break or a blank can never reach the file.
 bool server_name_ok(const char *text, size_t max);
 // A prefix length as the platform reads it (strtoul, base 0): 0 when the
 // value is absent; false when it is above 128, before any cut to 8 bits

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontend/files.h"
+#include "frontend/form.h"
 #include "frontend/folders.h"
 #include "frontend/frame.h"
 #include "frontend/headers.h"
@@ -63,7 +64,6 @@ constexpr int MAX_SYSLOG_NUMBER = 120;
 
 // A ping longer than this many echo requests is not asked for by the page.
 constexpr long MAX_PING_COUNT = 1000;
-constexpr size_t MAX_HOST_NAME = 253;
 
 constexpr char STATUS_TABLE[] = "/tmp/status_table.json";
 // The discovered-device table holds the devices' passwords.
@@ -119,19 +119,6 @@ bool all_digits(const char *text, size_t min, size_t max)
         return false;
     for (size_t i = 0; i < n; ++i)
         if (!std::isdigit((unsigned char)text[i]))
-            return false;
-    return true;
-}
-
-// A host name the resolver may look up: letters, digits, "-" and ".", not
-// beginning with "-" (it would read as an option).
-bool dns_name_ok(const char *host)
-{
-    size_t n = std::strlen(host);
-    if (n == 0 || n > MAX_HOST_NAME || host[0] == '-')
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (!std::isalnum((unsigned char)host[i]) && host[i] != '-' && host[i] != '.')
             return false;
     return true;
 }
@@ -454,7 +441,7 @@ int pingtrace()
     const int family = type && std::strcmp(type, "ipv4") == 0 ? AF_INET : AF_INET6;
 
     unsigned char addr[sizeof(in6_addr)];
-    if (!host || (inet_pton(family, host, addr) != 1 && !dns_name_ok(host)))
+    if (!host || (inet_pton(family, host, addr) != 1 && !host_name_ok(host)))
         return generic_response_status(nullptr, STATUS_FAILED), 0;
     if (!all_digits(count, 1, 10) || !all_digits(interval, 1, 10) || std::atoll(count) < 1 ||
         std::atoll(count) > MAX_PING_COUNT || std::atoll(interval) < 1)

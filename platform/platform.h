@@ -28,3 +28,4 @@
 #include "platform/mcast.h"
 #include "platform/time.h"
 #include "platform/stp.h"
+#include "platform/syslog.h"

@@ -2,7 +2,8 @@
 // "SEVERITY CATEGORY TEXT", the severity and category by their names in
 // text_severity and text_category (a number when outside the table). Control
 // bytes of the text become blanks, so each event is exactly one line; each
-// line is one append, so lines of concurrent processes never mix.
+// line is one append, so lines of concurrent processes never mix. The log
+// daemon gets the event too (sim_log_write), as "SEVERITY;TIME;CATEGORY:TEXT".
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -44,13 +45,23 @@ int32_t sys_log(int32_t severity, int32_t category, const char *fmt, ...)
     if (n < 0)
         return SYS_ERR_INPUT;
 
+    std::string clean;
+    for (const char *p = text; *p; p++)
+        clean += (unsigned char)*p < 0x20 || *p == 0x7f ? ' ' : *p;
+    if (severity >= 0 && severity <= 7) {
+        std::string event = std::to_string(severity) + ';' + sim_log_time() + ';';
+        add_name(event, text_category, category);
+        event += ':';
+        event += clean;
+        sim_log_write(severity, event);
+    }
+
     std::string line;
     add_name(line, text_severity, severity);
     line += ' ';
     add_name(line, text_category, category);
     line += ' ';
-    for (const char *p = text; *p; p++)
-        line += (unsigned char)*p < 0x20 || *p == 0x7f ? ' ' : *p;
+    line += clean;
     line += '\n';
 
     std::string path = unit_path("/var/log/eventlog");

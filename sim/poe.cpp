@@ -3,7 +3,7 @@
 // written again whenever a change of the store can change them (the store
 // asks sim_hw_watches at each change), the controller tool's commands
 // (sim_poe_tool, behind the unit's "quelpoe") and the power events the
-// controller logs in /var/log/ram.log.
+// controller logs through the log daemon (sim_log_write).
 //
 // A PoE port delivers power while the controller's mode is not 0, the
 // controller has the port enabled, the port itself is enabled and its link
@@ -271,7 +271,6 @@ void log_power_events(json_t *old_file, const poe_view &view)
     struct tm tm_now = {};
     gmtime_r(&now, &tm_now);
     strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm_now);
-    std::string lines;
     for (uint32_t port = 0; port < sim::kPoePorts; ++port) {
         json_t *old_state = json_array_get(old_states, port);
         if (!json_is_integer(old_state))
@@ -280,19 +279,10 @@ void log_power_events(json_t *old_file, const poe_view &view)
         if (!e)
             continue;
         char line[256];
-        snprintf(line, sizeof line, "%d;%s;%%%s-%d-%s: Port GE%u %s\n", e->level, when, e->category, e->level,
+        snprintf(line, sizeof line, "%d;%s;%%%s-%d-%s: Port GE%u %s", e->level, when, e->category, e->level,
                  e->mnemonic, port + 1, e->text);
-        lines += line;
+        sim_log_write(e->level, line);
     }
-    if (lines.empty())
-        return;
-    const std::string path = unit_path(SIM_RAM_LOG);
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return;
-    ssize_t written = write(fd, lines.data(), lines.size());
-    (void)written;
-    close(fd);
 }
 
 // Writes the PoE file again; with `events`, logs the changes of power from

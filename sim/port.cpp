@@ -554,6 +554,9 @@ int32_t sal_util_string_chk(const char *text, uint32_t noBlank, uint32_t nameRul
 
 namespace {
 
+constexpr int32_t kLinkUpSeverity = 5, kLinkDownSeverity = 4;
+constexpr int32_t kPortCategory = 1; // row of text_category
+
 // Changes the hardware record of a port in one transaction.
 template <class Change>
 int32_t change_hw(uint32_t port, Change change)
@@ -589,11 +592,19 @@ int32_t sim_port_link_cmd(char **args)
         if (!speed_ok || (!link.full && link.speed > 100))
             return SYS_ERR_INPUT;
     }
-    return change_hw(port, [&](PortHw &hw) {
+    bool was_up = false;
+    const int32_t rc = change_hw(port, [&](PortHw &hw) {
+        was_up = hw.up;
         hw.up = link.up;
         hw.speed = link.speed;
         hw.full = link.full;
     });
+    // The unit logs each change of a link (category Port): up a notice,
+    // down a warning.
+    if (rc == SYS_ERR_OK && was_up != link.up)
+        sys_log(link.up ? kLinkUpSeverity : kLinkDownSeverity, kPortCategory, "Port GE%u link %s", port + 1,
+                link.up ? "up" : "down");
+    return rc;
 }
 
 int32_t sim_port_module_cmd(char **args)

@@ -153,6 +153,19 @@ int32_t sim_poe_device_cmd(char **args);
 // The system event log the controller's power events go to, one line
 // "LEVEL;TIME;TOKEN: TEXT" each.
 inline constexpr char SIM_RAM_LOG[] = "/var/log/ram.log";
+inline constexpr char SIM_FLASH_LOG[] = "/mntlog/flash.log";
+
+// ---- The log daemon (sim/syslog.cpp) ---------------------------------------
+//
+// One event line "LEVEL;TIME;TOKEN:TEXT" (no line end) of severity 0 to 7,
+// written while logging is on to each local file whose target logs that
+// severity; anything else is dropped.
+void sim_log_write(int32_t severity, std::string_view line);
+// The time field of a line written now.
+std::string sim_log_time();
+// `switchsim log-append`: `lines` appended as they are to the file of local
+// target 0 or 2 (else SYS_ERR_OUT_OF_RANGE).
+int32_t sim_log_append(uint32_t target, std::string_view lines);
 
 // ---- Management addresses (sim/addressing.cpp) -------------------------------
 //

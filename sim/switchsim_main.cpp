@@ -11,6 +11,7 @@
 #include "platform/aaa.h"
 #include "platform/mcast.h"
 #include "platform/product_conf.h"
+#include "platform/syslog.h"
 #include "platform/types.h"
 #include "platform/unit_path.h"
 #include "sim/codec.h"
@@ -106,7 +107,12 @@ constexpr char kUsage[] =
     "  router-prefix DIR PREFIX/LENGTH [ROUTER] | router-prefix DIR none\n"
     "                            the prefix a router advertises for IPv6 auto-configuration (LENGTH 1-64) and the\n"
     "                            router's address (default fe80::1), or no router\n"
-    "  ifconfig DIR [eth0]       print the management interface with its addresses in force\n";
+    "  ifconfig DIR [eth0]       print the management interface with its addresses in force\n"
+    "  log-append DIR TARGET LINE\n"
+    "                            append LINE and a line end, as it is, to the log file of target 0 (RAM) or 2 (flash)\n"
+    "  log-fill DIR TARGET COUNT\n"
+    "                            append COUNT (0-10000000) lines to that file, severities 0 to 7 and categories in\n"
+    "                            turn, every other one in the \"%CATEGORY-SEVERITY-MNEMONIC\" form\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -465,6 +471,45 @@ int cmd_ifconfig(char **a)
     return 0;
 }
 
+int cmd_log_append(char **a)
+{
+    long long target;
+    if (!whole_number(a[0], 0, SYS_LOG_TARGET_FLASH, target)) {
+        fputs(kUsage, stderr);
+        return EXIT_USAGE;
+    }
+    return report_call(sim_log_append(uint32_t(target), std::string(a[1]) + '\n'), "log-append");
+}
+
+int cmd_log_fill(char **a)
+{
+    long long target, count;
+    if (!whole_number(a[0], 0, SYS_LOG_TARGET_FLASH, target) || !whole_number(a[1], 0, 10000000, count)) {
+        fputs(kUsage, stderr);
+        return EXIT_USAGE;
+    }
+    const uint32_t categories = sim_text_rows(text_category);
+    std::string lines;
+    for (long long i = 0; i < count; ++i) {
+        const int severity = int(i % 8);
+        const char *category = text_category[i % categories];
+        char line[160];
+        if (i % 2)
+            snprintf(line, sizeof line, "%d;Jan 01 00:%02lld:%02lld;%%%s-%d-EVENT%lld: message %lld\n", severity,
+                     i / 60 % 60, i % 60, category, severity, i, i);
+        else
+            snprintf(line, sizeof line, "%d;Jan 01 00:%02lld:%02lld;%s: message %lld\n", severity, i / 60 % 60,
+                     i % 60, category, i);
+        lines += line;
+        if (lines.size() > (1u << 20) || i + 1 == count) {
+            if (int rc = report_call(sim_log_append(uint32_t(target), lines), "log-fill"))
+                return rc;
+            lines.clear();
+        }
+    }
+    return 0;
+}
+
 constexpr Command kCommands[] = {
     {"init", 0, cmd_init},           {"restart", 0, cmd_restart},     {"factory", 0, cmd_factory},
     {"get", 1, cmd_get},             {"set", 2, cmd_set},             {"del", 1, cmd_del},
@@ -484,6 +529,7 @@ constexpr Command kCommands[] = {
     {"stp-neighbor", 2, cmd_stp_neighbor, 1}, {"stp-hello", 1, cmd_stp_hello},
     {"l3-intf", 2, cmd_l3_intf, 1},  {"dhcp-server", 1, cmd_dhcp_server, 4},
     {"router-prefix", 1, cmd_router_prefix, 1}, {"ifconfig", 0, cmd_ifconfig, 1},
+    {"log-append", 2, cmd_log_append}, {"log-fill", 2, cmd_log_fill},
 };
 
 } // namespace

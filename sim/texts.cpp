@@ -54,7 +54,8 @@ const char *sys_errStr_ret(int32_t code)
 
 const char text_enable[][SYS_TEXT_ROW] = {"Disabled", "Enabled", ""};
 
-const char text_log_target[][SYS_TEXT_ROW] = {"Console", "RAM", "Flash", "Remote", ""};
+// Indexed by the local log target: 0 the RAM buffer, 1 the console, 2 flash.
+const char text_log_target[][SYS_TEXT_ROW] = {"RAM", "Console", "Flash", ""};
 
 // Indexed by syslog severity 0 to 7.
 const char text_severity[][SYS_TEXT_ROW] = {"emerg", "alert", "crit", "err", "warning", "notice", "info", "debug", ""};

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kFolders[] = {
-    "/tmp",  "/var", "/var/sim", "/var/log",          "/var/run", "/var/tmp", "/mnt", "/data", "/data/log",
+    "/tmp",  "/var", "/var/sim", "/var/log",          "/var/run", "/var/tmp", "/mnt", "/mntlog", "/data", "/data/log",
     "/data/switch/files", "/etc", "/www", "/www/langs", "/proc",   "/dev",
 };
 

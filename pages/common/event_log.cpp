@@ -5,6 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "frontend/json.h"
+#include "pages/common/json_fields.h"
+#include "platform/sal.h"
+
 namespace {
 
 // A whole decimal number of at most nine digits (so it fits), else -1.
@@ -100,4 +106,52 @@ bool for_each_line_backwards(const std::string &real_path, const std::function<b
     }
     munmap(map, size);
     return true;
+}
+
+bool event_shown(const event_line &line, const event_filter &filter)
+{
+    if (line.severity < 0 || line.severity > 7 || !((filter.severity >> line.severity) & 1u))
+        return false;
+    // A category longer than a name-table row is in no table.
+    char category[SYS_TEXT_ROW];
+    if (line.category.size() >= sizeof category)
+        return false;
+    memcpy(category, line.category.data(), line.category.size());
+    category[line.category.size()] = '\0';
+    return sal_log_catStrMaskChk_ret(category, filter.category) != 0;
+}
+
+bool count_event_lines(const std::string &real_path, const event_filter &filter, uint32_t &count)
+{
+    count = 0;
+    return for_each_line_backwards(real_path, [&](std::string_view text) {
+        event_line line;
+        count += parse_event_line(text, line) && event_shown(line, filter);
+        return true;
+    });
+}
+
+bool list_event_messages(const std::string &real_path, const event_filter &filter, std::string &out,
+                         uint32_t &listed)
+{
+    listed = 0;
+    out += '[';
+    const bool read = for_each_line_backwards(real_path, [&](std::string_view text) {
+        event_line line;
+        if (!parse_event_line(text, line) || !event_shown(line, filter))
+            return true;
+        if (listed)
+            out += ", ";
+        const char *severity = text_severity[line.severity];
+        text_object row(out);
+        row.integer("i", ++listed);
+        row.text("timep", line.time);
+        row.text("catp", line.category);
+        row.text("severity", std::string_view(severity, strnlen(severity, SYS_TEXT_ROW)));
+        row.text("msgp", event_message(line));
+        row.close();
+        return true;
+    });
+    out += ']';
+    return read;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/types.h"
+
 inline constexpr size_t kEventLineMax = 1023;
 
 struct event_line {
@@ -40,3 +42,23 @@ std::string event_message(const event_line &line);
 // false. False when the file cannot be opened or mapped; an empty file has
 // no lines.
 bool for_each_line_backwards(const std::string &real_path, const std::function<bool(std::string_view)> &fn);
+
+// What a log view shows: lines whose severity (the token's when it has one)
+// is 0 to 7 with its bit in `severity`, and whose category has its bit in
+// `category` (sal_log_catStrMaskChk_ret).
+struct event_filter {
+    uint32_t severity = 0, category = 0;
+};
+bool event_shown(const event_line &line, const event_filter &filter);
+
+// The lines of the file that the filter shows (each line read once); false
+// when the file cannot be read.
+bool count_event_lines(const std::string &real_path, const event_filter &filter, uint32_t &count);
+
+// Appends the lines the filter shows, newest first, to `out` as a JSON array
+// of {"i": 1 for the newest, "timep", "catp", "severity": its name, "msgp":
+// event_message} (texts that are not UTF-8 get replacement characters);
+// `listed` is how many. Each line is read once. False when the file cannot
+// be read (`out` then holds "[]").
+bool list_event_messages(const std::string &real_path, const event_filter &filter, std::string &out,
+                         uint32_t &listed);

@@ -302,3 +302,24 @@ TEST(FormTest, BoundedText)
 }
 
 } // namespace
+
+TEST(FormAddresses, ServerHostOrAddress)
+{
+    const struct {
+        const char *host;
+        bool name, server;
+    } cases[] = {
+        {"log.example.net", true, true},  {"a-1", true, true},          {"10.0.0.1", true, true},
+        {"2001:db8::1", false, true},     {"", false, false},           {"-x", false, false},
+        {"a b", false, false},            {"a\nb", false, false},       {"a;b", false, false},
+        {"host_name", false, false},      {"fe80::1%eth0", false, false}, {"a\"b", false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(host_name_ok(c.host), c.name) << c.host;
+        EXPECT_EQ(host_or_address_ok(c.host), c.server) << c.host;
+    }
+    EXPECT_TRUE(host_name_ok(std::string(kHostNameMax, 'a').c_str()));
+    EXPECT_FALSE(host_name_ok(std::string(kHostNameMax + 1, 'a').c_str()));
+    EXPECT_FALSE(host_name_ok(nullptr));
+    EXPECT_FALSE(host_or_address_ok(nullptr));
+}

@@ -56,7 +56,7 @@ protected:
 TEST_F(Switchsim, InitLaysOutAFactoryFreshUnit)
 {
     ASSERT_EQ(run("init"), 0);
-    for (const char *d : {"tmp", "var", "var/sim", "var/log", "var/run", "mnt", "data", "data/log",
+    for (const char *d : {"tmp", "var", "var/sim", "var/log", "var/run", "mnt", "mntlog", "data", "data/log",
                           "data/switch/files", "etc", "www", "www/langs", "proc", "dev"})
         EXPECT_TRUE(fs::is_directory(unit_ + "/" + d)) << d;
     EXPECT_EQ(read_text(unit_ + "/var/session.json"), "{}");
@@ -204,4 +204,21 @@ TEST_F(Switchsim, BadArgumentsPrintUsage)
         EXPECT_EQ(run_captured(argv), 1) << argv[1];
     }
     EXPECT_FALSE(fs::exists(none));
+}
+
+TEST_F(Switchsim, LogAppendAndFill)
+{
+    ASSERT_EQ(run("init"), 0);
+    ASSERT_EQ(run("log-append", {"2", "garbage ; no token"}), 0);
+    ASSERT_EQ(run("log-fill", {"2", "3"}), 0);
+    EXPECT_EQ(read_text(unit_ + "/mntlog/flash.log"), "garbage ; no token\n"
+                                                      "0;Jan 01 00:00:00;System: message 0\n"
+                                                      "1;Jan 01 00:00:01;%Port-1-EVENT1: message 1\n"
+                                                      "2;Jan 01 00:00:02;VLAN: message 2\n");
+    ASSERT_EQ(run("log-fill", {"0", "0"}), 0);
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"1", "x"}, {"3", "x"}, {"-1", "x"}})
+        EXPECT_EQ(run("log-append", args), 2) << args[0];
+    EXPECT_EQ(run("log-fill", {"0", "10000001"}), 2);
+    EXPECT_EQ(run("log-fill", {"0", "x"}), 2);
 }
