@@ -252,6 +252,7 @@ int32_t sim_config_restart()
     sim_poe_controller_reset(w);
     sim_mcast_forget_learned(w);
     sim_addressing_restart(w);
+    sim_auth_sessions_clear(w);
     return w.commit();
 }
 
@@ -265,5 +266,6 @@ int32_t sim_config_factory()
     sim_poe_controller_reset(w);
     sim_mcast_forget_learned(w);
     sim_addressing_restart(w);
+    sim_auth_sessions_clear(w);
     return w.commit();
 }

@@ -98,7 +98,11 @@ constexpr char kUsage[] =
     "  router-prefix DIR PREFIX/LENGTH [ROUTER] | router-prefix DIR none\n"
     "                            the prefix a router advertises for IPv6 auto-configuration (LENGTH 1-64) and the\n"
     "                            router's address (default fe80::1), or no router\n"
-    "  ifconfig DIR [eth0]       print the management interface with its addresses in force\n";
+    "  ifconfig DIR [eth0]       print the management interface with its addresses in force\n"
+    "  auth-session DIR MAC PORT TYPE STATE [OPVLAN [AUTHVLAN [AUTHREAUTH [AUTHINACT [SESSTIME [INACTTIME\n"
+    "                            [QUIETTIME]]]]]]] | auth-session DIR MAC none\n"
+    "                            an authentication session of MAC on PORT (TYPE 1 802.1X, 2 MAC-based; STATE 1 init,\n"
+    "                            2 authorized, 3 unauthorized, 4 locked, 5 guest; numbers not given 0), or its end\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -406,6 +410,7 @@ int cmd_stp_hello(char **a)
         return usage();
     return report(sim_stp_hello(uint32_t(count)), "stp-hello");
 }
+int cmd_auth_session(char **a) { return report_call(sim_auth_session_cmd(a), "auth-session"); }
 int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
 int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
 
@@ -471,6 +476,7 @@ constexpr Command kCommands[] = {
     {"stp-neighbor", 2, cmd_stp_neighbor, 1}, {"stp-hello", 1, cmd_stp_hello},
     {"l3-intf", 2, cmd_l3_intf, 1},  {"dhcp-server", 1, cmd_dhcp_server, 4},
     {"router-prefix", 1, cmd_router_prefix, 1}, {"ifconfig", 0, cmd_ifconfig, 1},
+    {"auth-session", 2, cmd_auth_session, 9},
 };
 
 } // namespace
