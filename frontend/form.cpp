@@ -20,6 +20,18 @@ uint32_t form_ul(const char *name, uint32_t missing)
     return v ? sys_util_str2ul_ret(v) : missing;
 }
 
+int32_t atoi_of(const char *text)
+{
+    const long long n = std::strtoll(text, nullptr, 10);
+    return n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : int32_t(n);
+}
+
+int32_t form_atoi(const char *name, int32_t missing)
+{
+    const char *v = form_value(name);
+    return v ? atoi_of(v) : missing;
+}
+
 uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole)
 {
     const char *v = form_value(name);
