@@ -27,6 +27,7 @@
 #include "pages/qos_poe/qos_general.h"
 #include "pages/security/acl.h"
 #include "pages/security/aaa.h"
+#include "pages/security/auth.h"
 #include "pages/security/radius.h"
 #include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
@@ -114,6 +115,7 @@ constexpr command_row items[] = {
     {"security_tacacsplus", security_tacacsplus, jsonHeader},
     {"security_radius", security_radius, jsonHeader},
     {"security_AAA", security_AAA, jsonHeader},
+    {"security_auth", security_auth, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they
