@@ -11,7 +11,8 @@
 //                     the MAC as 12 hexadecimal digits
 // (the guest VLAN and the accounting settings are rows of settings.def).
 //
-// Hardware model (state), the current sessions, in the order of their MACs:
+// Hardware model (state), the current sessions, in the order of their MACs
+// (a port's end when its link goes down, all of them at a restart):
 //   sim.auth.sess.MAC "IDHIGH IDLOW TYPE PORT STATE OPVLAN AUTHVLAN AUTHREAUTH
 //                     AUTHINACT SESSTIME INACTTIME QUIETTIME"
 //   sim.auth.sessNext the number of the next session
@@ -426,3 +427,14 @@ int32_t sim_auth_session_cmd(char **args)
 }
 
 void sim_auth_sessions_clear(StoreWrite &w) { w.del_prefix(STORE_STATE, kSessPrefix); }
+
+void sim_auth_port_down(StoreWrite &w, uint32_t port)
+{
+    std::vector<StoreEntry> sessions;
+    w.list(STORE_STATE, kSessPrefix, sessions);
+    for (const StoreEntry &e : sessions) {
+        uint32_t f[kSessFields];
+        if (sim::parse_numbers(e.value, ' ', f, kSessFields) && f[3] == port)
+            w.del(STORE_STATE, e.key);
+    }
+}

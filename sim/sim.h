@@ -126,6 +126,8 @@ int32_t sim_isg_bind_list(std::string &out);
 int32_t sim_auth_session_cmd(char **args);
 // In `w`: every session ends (a restart of the unit).
 void sim_auth_sessions_clear(StoreWrite &w);
+// In `w`: the sessions of logical port `port` end (its link went down).
+void sim_auth_port_down(StoreWrite &w, uint32_t port);
 
 // ---- Status files (sim/poe.cpp) --------------------------------------------
 //

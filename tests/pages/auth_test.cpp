@@ -424,9 +424,16 @@ TEST_F(AuthPage, SessionsByState)
         ", " +
         session_row("0000000100000006", "GE5", "00:00:00:00:00:06", "802.1X", "Disabled", 0, none_times, no_auth);
     EXPECT_EQ(op("get_auth_host", {}, {.cookie = user_session()}).body, list_reply(rows));
-    // A session that ends leaves the list; a restart ends them all.
+    // A session that ends leaves the list, as do those of a port whose link
+    // goes down; a restart ends them all.
     sim("auth-session", {"00:00:00:00:00:01", "none"});
     EXPECT_EQ(op("get_auth_host").body, list_reply(rows.substr(rows.find(R"({"session_id": "0000000100000002")"))));
+    sim("link", {"GE28", "down"});
+    const size_t third = rows.find(R"({"session_id": "0000000100000003")");
+    const size_t fourth = rows.find(R"({"session_id": "0000000100000004")");
+    EXPECT_EQ(op("get_auth_host").body, list_reply(rows.substr(rows.find(R"({"session_id": "0000000100000002")"),
+                                                               third - rows.find(R"({"session_id": "0000000100000002")")) +
+                                                   rows.substr(fourth)));
     sim("restart", {});
     EXPECT_EQ(op("get_auth_host").body, list_reply(""));
 }
