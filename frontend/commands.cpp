@@ -28,6 +28,7 @@
 #include "pages/security/acl.h"
 #include "pages/security/aaa.h"
 #include "pages/security/guards.h"
+#include "pages/security/auth.h"
 #include "pages/security/radius.h"
 #include "pages/security/tacacsplus.h"
 #include "pages/status/dashboard.h"
@@ -134,6 +135,7 @@ constexpr command_row items[] = {
     {"security_ds", security_ds, jsonHeader},
     {"security_dai", security_dai, jsonHeader},
     {"security_ipsg", security_ipsg, jsonHeader},
+    {"security_auth", security_auth, jsonHeader},
 };
 
 // The upload and download endpoints chosen by PATH_INFO, in the order they

@@ -20,6 +20,18 @@ uint32_t form_ul(const char *name, uint32_t missing)
     return v ? sys_util_str2ul_ret(v) : missing;
 }
 
+int32_t atoi_of(const char *text)
+{
+    const long long n = std::strtoll(text, nullptr, 10);
+    return n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : int32_t(n);
+}
+
+int32_t form_atoi(const char *name, int32_t missing)
+{
+    const char *v = form_value(name);
+    return v ? atoi_of(v) : missing;
+}
+
 uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole)
 {
     const char *v = form_value(name);
@@ -45,15 +57,6 @@ uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole)
     if (errno == ERANGE || n > UINT32_MAX)
         return UINT32_MAX;
     return negative ? 0u - uint32_t(n) : uint32_t(n);
-}
-
-int32_t form_atoi(const char *name, int32_t missing)
-{
-    const char *v = form_value(name);
-    if (!v)
-        return missing;
-    long long n = strtoll(v, nullptr, 10);
-    return int32_t(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
 }
 
 bool form_on(const char *name)

@@ -24,9 +24,13 @@ uint32_t form_ul(const char *name, uint32_t missing = 0);
 // `whole`, when given, tells whether the entire value was that number.
 uint32_t form_strtoul(const char *name, uint32_t missing, bool *whole = nullptr);
 
-// The value as atoi reads it (decimal, leading blanks and a sign taken, 0
-// when no number starts it, saturated to 32 bits); `missing` when absent.
+// The value as atoi reads it: leading blanks, an optional sign, then decimal
+// digits up to the first other character (0 when none); a number past 32
+// bits is cut to INT32_MIN or INT32_MAX rather than wrapped. `missing` when
+// the value is absent. `atoi_of` is the same for a text.
+int32_t atoi_of(const char *text);
 int32_t form_atoi(const char *name, int32_t missing = 0);
+
 // On only when the value is the number 1 (absent, or any other number: off).
 bool form_on(const char *name);
 // On when the value begins with "true".

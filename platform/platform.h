@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/aaa.h"
+#include "platform/authmgr.h"
 #include "platform/addressing.h"
 #include "platform/acl.h"
 #include "platform/chip.h"

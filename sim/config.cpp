@@ -254,6 +254,7 @@ int32_t sim_config_restart()
     sim_mcast_forget_learned(w);
     sim_addressing_restart(w);
     sim_mib_restart(w);
+    sim_auth_sessions_clear(w);
     return w.commit();
 }
 
@@ -268,5 +269,6 @@ int32_t sim_config_factory()
     sim_mcast_forget_learned(w);
     sim_addressing_restart(w);
     sim_mib_restart(w);
+    sim_auth_sessions_clear(w);
     return w.commit();
 }

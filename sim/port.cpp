@@ -568,6 +568,8 @@ int32_t change_hw(uint32_t port, Change change)
         hw = sim::port_is_physical(port) ? default_hw(port) : PortHw{};
     change(hw);
     w.put(STORE_STATE, hw_key(port), hw_text(hw));
+    if (!hw.up)
+        sim_auth_port_down(w, port);
     return w.commit();
 }
 

@@ -119,6 +119,19 @@ int32_t sim_isg_bind_add(const char *ip, uint32_t vid, uint32_t port, uint32_t k
 // The bindings in use, one line each: "INDEX IP VID PORT KIND".
 int32_t sim_isg_bind_list(std::string &out);
 
+// ---- Port authentication sessions (sim/authmgr.cpp) ------------------------
+//
+// `switchsim auth-session`: ARGS "MAC none" ends the session of that MAC;
+// "MAC PORT TYPE STATE [OPVLAN [AUTHVLAN [AUTHREAUTH [AUTHINACT [SESSTIME
+// [INACTTIME [QUIETTIME]]]]]]]" starts it again (a user port string, numbers
+// as sys_authmgr_sess_info_t has them, those not given 0) with a new
+// identifier. SYS_ERR_INPUT for what does not fit.
+int32_t sim_auth_session_cmd(char **args);
+// In `w`: every session ends (a restart of the unit).
+void sim_auth_sessions_clear(StoreWrite &w);
+// In `w`: the sessions of logical port `port` end (its link went down).
+void sim_auth_port_down(StoreWrite &w, uint32_t port);
+
 // ---- Status files (sim/poe.cpp) --------------------------------------------
 //
 // Writes the PoE controller's status file and the hardware monitor's

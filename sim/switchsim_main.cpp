@@ -112,7 +112,11 @@ constexpr char kUsage[] =
     "                            append LINE and a line end, as it is, to the log file of target 0 (RAM) or 2 (flash)\n"
     "  log-fill DIR TARGET COUNT\n"
     "                            append COUNT (0-10000000) lines to that file, severities 0 to 7 and categories in\n"
-    "                            turn, every other one in the \"%CATEGORY-SEVERITY-MNEMONIC\" form\n";
+    "                            turn, every other one in the \"%CATEGORY-SEVERITY-MNEMONIC\" form\n"
+    "  auth-session DIR MAC PORT TYPE STATE [OPVLAN [AUTHVLAN [AUTHREAUTH [AUTHINACT [SESSTIME [INACTTIME\n"
+    "                            [QUIETTIME]]]]]]] | auth-session DIR MAC none\n"
+    "                            an authentication session of MAC on PORT (TYPE 1 802.1X, 2 MAC-based; STATE 1 init,\n"
+    "                            2 authorized, 3 unauthorized, 4 locked, 5 guest; numbers not given 0), or its end\n";
 
 enum { EXIT_FAIL = 1, EXIT_USAGE = 2 };
 
@@ -424,6 +428,7 @@ int cmd_stp_hello(char **a)
 }
 int cmd_traffic(char **a) { return report_call(sim_mib_traffic_cmd(a), "traffic"); }
 int cmd_counter(char **a) { return report_call(sim_mib_counter_cmd(a), "counter"); }
+int cmd_auth_session(char **a) { return report_call(sim_auth_session_cmd(a), "auth-session"); }
 int cmd_module(char **a) { return report_call(sim_port_module_cmd(a), "module"); }
 int cmd_errdisable(char **a) { return report_call(sim_port_errdisable_cmd(a), "errdisable"); }
 
@@ -530,6 +535,7 @@ constexpr Command kCommands[] = {
     {"l3-intf", 2, cmd_l3_intf, 1},  {"dhcp-server", 1, cmd_dhcp_server, 4},
     {"router-prefix", 1, cmd_router_prefix, 1}, {"ifconfig", 0, cmd_ifconfig, 1},
     {"log-append", 2, cmd_log_append}, {"log-fill", 2, cmd_log_fill},
+    {"auth-session", 2, cmd_auth_session, 9},
 };
 
 } // namespace

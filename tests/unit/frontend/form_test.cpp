@@ -153,6 +153,25 @@ TEST(FormTest, NumbersAsStrtoulBaseZeroReadsThem)
     clear_request();
 }
 
+// Numbers as atoi reads them: decimal only, the first other character ends
+// the number, and a number past 32 bits is cut to the nearest end of the
+// range instead of wrapping into a small one.
+TEST(FormTest, NumbersAsAtoiReadsThem)
+{
+    set_request("a=17&b=-5&c=%20%2B42x&d=0x20&e=99999999999&f=-99999999999&g=abc&h=&i=010&j=2147483647");
+    const struct {
+        const char *name;
+        int32_t value;
+    } cases[] = {
+        {"a", 17}, {"b", -5}, {"c", 42}, {"d", 0}, {"e", INT32_MAX}, {"f", INT32_MIN},
+        {"g", 0},  {"h", 0},  {"i", 10}, {"j", INT32_MAX}, {"missing", 77},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(form_atoi(c.name, 77), c.value) << c.name;
+    EXPECT_EQ(atoi_of("12_3"), 12);
+    clear_request();
+}
+
 // Addresses are taken strictly: only four decimal parts, contiguous
 // netmasks, numeric IPv6 addresses, and prefixes above 128 refused before any
 // cut to 8 bits.

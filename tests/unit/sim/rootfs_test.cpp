@@ -260,6 +260,38 @@ bool ended(pid_t pid, bool wait)
 
 } // namespace
 
+// The accounting daemon stand-in (under /bin) records the accounting
+// settings it starts with, and killall reaches it in its own unit only.
+TEST(RootfsTools, AccountingDaemonRecordsItsSettingsAndStops)
+{
+    test_unit unit, other;
+    ASSERT_EQ(unit.switchsim("set", {"auth.acct.enable", "1"}), 0);
+    ASSERT_EQ(unit.switchsim("set", {"auth.acct.server", "2"}), 0);
+    ASSERT_EQ(unit.switchsim("set", {"auth.acct.interval", "600"}), 0);
+    auto start = [](const test_unit &u) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("SWITCH_ROOT", u.root().c_str(), 1);
+            const std::string tool = u.path("/bin/accounting");
+            execl(tool.c_str(), tool.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 1000 && u.read_file("/var/sim/tools.log").find("/bin/accounting") == std::string::npos;
+             ++i)
+            usleep(5000);
+        return pid;
+    };
+    const pid_t mine = start(unit), theirs = start(other);
+    EXPECT_EQ(unit.read_file("/var/run/accounting.pid"), std::to_string(mine) + "\n");
+    EXPECT_EQ(unit.read_file("/var/sim/tools.log"), "/bin/accounting\tenable=1\tserver=2\tinterval=600\tdm_port=\n");
+    EXPECT_EQ(run_tool(unit, {"/usr/bin/killall", "accounting"}).status, 0);
+    EXPECT_TRUE(ended(mine, true));
+    EXPECT_FALSE(unit.exists("/var/run/accounting.pid")) << "the daemon removes its own pid file";
+    EXPECT_FALSE(ended(theirs, false));
+    EXPECT_EQ(run_tool(other, {"/usr/bin/killall", "accounting"}).status, 0);
+    EXPECT_TRUE(ended(theirs, true));
+}
+
 // killall signals a stand-in daemon of its own unit by the unit's pid file,
 // and nothing else: not a host process named in a pid file, not another
 // unit's daemon, not a process of the same name elsewhere.
