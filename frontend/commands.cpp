@@ -19,6 +19,7 @@
 #include "pages/switching/vlan.h"
 #include "pages/switching/igmp.h"
 #include "pages/switching/lag.h"
+#include "pages/switching/mirror.h"
 #include "pages/switching/port_setting.h"
 #include "pages/qos_poe/poe_general.h"
 #include "pages/qos_poe/poe_log.h"
@@ -93,6 +94,7 @@ constexpr command_row items[] = {
     {"switch_vlan_get_vlan", switch_vlan_get_vlan, jsonHeader},
     {"switch_vlan_edit_name", switch_vlan_edit_name, jsonHeader},
     {"switch_lan_lag_setting", switch_lan_lag_setting, jsonHeader},
+    {"switch_lan_mirror", switch_lan_mirror, jsonHeader},
     {"switch_lan_lag_port_setting", switch_lan_lag_port_setting, jsonHeader},
     {"switch_lan_lag_management", switch_lan_lag_management, jsonHeader},
     {"switch_lan_lacp_setting", switch_lan_lacp_setting, jsonHeader},

@@ -87,7 +87,7 @@ bool form_text(const char *name, char *buf, size_t max)
     return true;
 }
 
-int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask)
+int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask, const char *title)
 {
     portmask_clear(mask);
     const char *v = form_value(name);
@@ -101,7 +101,7 @@ int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask)
         sys_logic_portmask_t one;
         portmask_clear(one);
         if (int32_t rc = sys_port_uStr2lPortmask(piece.c_str(), &one)) {
-            fail_warning(msgs, "STR2LPM_rx", rc);
+            fail_warning(msgs, title, rc);
             return -1;
         }
         portmask_or(mask, one);
@@ -261,10 +261,10 @@ std::string port_name(uint32_t port)
     return sys_port_lPort2uStr(port, 2, buf) == 0 ? bounded_text(buf, sizeof buf) : std::string();
 }
 
-std::string port_list_text(const sys_logic_portmask_t &mask)
+std::string port_list_text(const sys_logic_portmask_t &mask, int32_t form)
 {
     char buf[SYS_PORTLIST_STR_LEN] = {};
-    if (sys_port_lPortmask2uStr(&mask, 2, 0, buf) != 0)
+    if (sys_port_lPortmask2uStr(&mask, form, 0, buf) != 0)
         return {};
     return bounded_text(buf, sizeof buf);
 }

@@ -44,9 +44,10 @@ bool form_text(const char *name, char *buf, size_t max);
 
 // A list of user port strings separated by ",", each converted with
 // sys_port_uStr2lPortmask and joined into `mask` (cleared first). A piece
-// that fails adds "warning|STR2LPM_rx|<text>" and gives -1; an absent or
-// empty value is the empty set (0): a list with every port unselected.
-int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask);
+// that fails adds "warning|<title>|<text>" (title "STR2LPM_rx" unless
+// given) and gives -1; an absent or empty value is the empty set (0): a list
+// with every port unselected.
+int form_port_list(json_t *msgs, const char *name, sys_logic_portmask_t &mask, const char *title = "STR2LPM_rx");
 // One user port string (sys_port_uStr2lPort). Absent: `port` keeps its value
 // and the result is 0; a failed conversion adds the STR2LPM_rx warning and
 // gives -1, so a bad port never silently means port 0.
@@ -115,9 +116,10 @@ std::vector<uint32_t> mask_ports(const sys_logic_portmask_t &mask);
 
 // The user port string of a logical port; "" when it cannot be printed.
 std::string port_name(uint32_t port);
-// The user port list text of a mask (sys_port_lPortmask2uStr, form 2); ""
+// The user port list text of a mask (sys_port_lPortmask2uStr, form 2 unless
+// given, flag 0); ""
 // when it cannot be printed.
-std::string port_list_text(const sys_logic_portmask_t &mask);
+std::string port_list_text(const sys_logic_portmask_t &mask, int32_t form = 2);
 // The user port strings of logical ports first to last - 1: the "ports"
 // array of the port pages.
 json_t *port_name_array(uint32_t first, uint32_t last);

@@ -14,6 +14,7 @@
 #include "platform/unit_path.h"
 #include "platform/masks.h"
 #include "platform/mib.h"
+#include "platform/mirror.h"
 #include "platform/port.h"
 #include "platform/service.h"
 #include "platform/vlan.h"

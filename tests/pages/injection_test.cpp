@@ -129,6 +129,11 @@ const std::vector<injection_batch> BATCHES = {
     {"switch_lan_stp", "", {"MSTIidx", "PORT", "PORT_PATHCOST", "PORT_PRIORITY"},
      {{"operation", "mstport_set"}, {"MSTIidx", "1"}, {"PORT", "GE1"}, {"PORT_PRIORITY", "16"}}},
 }},
+{"MirrorPage", {
+    {"switch_lan_mirror", "", {"operation"}, {{"operation", "get"}}},
+    {"switch_lan_mirror", "", {"ugid", "state", "destPort", "allowIngress", "sniffPortRx", "sniffPortTx"},
+     {{"operation", "set"}, {"ugid", "2"}, {"state", "1"}, {"destPort", "GE5"}, {"sniffPortRx", "GE1"}}},
+}},
 {"LagPages", {
     {"switch_lan_lag_setting", "", {"operation"}, {}},
     {"switch_lan_lag_setting", "", {"hashAlg"}, {{"operation", "set"}, {"hashAlg", "1"}}},
