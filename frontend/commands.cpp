@@ -35,6 +35,7 @@
 #include "pages/status/dashboard.h"
 #include "pages/status/port_statistics.h"
 #include "pages/system/account.h"
+#include "pages/system/dual_image.h"
 #include "pages/system/syslog.h"
 #include "pages/system/management.h"
 #include "service/service.h"
@@ -58,6 +59,7 @@ constexpr command_row items[] = {
     {"status_init", status_init, jsonHeader},
     {"doWebBackup", doWebBackup, noHeader},
     {"get_sysloglist", get_sysloglist, jsonHeader},
+    {"system_dual_image", system_dual_image, jsonHeader},
     {"getSyslogFile", getSyslogFile, zipHeader},
     {"pingtrace", pingtrace, htmlHeader},
     {"login", login, noHeader},

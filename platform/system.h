@@ -32,6 +32,31 @@ int32_t sal_sys_sshdPubkey_del(const char *user);
 // 0 when `user` has an SSH public key, SYS_ERR_ENTRY_NOT_FOUND otherwise.
 int32_t sal_sys_sshdUserPubkey_chk(const char *user);
 
+// ---- Firmware image banks (0 and 1) ----------------------------------------
+//
+// The unit runs from the active bank and starts next from the chosen one.
+// A bank holds an image with a header, or none (SYS_ERR_IMAGE_NONE).
+#define SYS_IMAGE_BANKS 2
+#define SYS_IMAGE_VERSION_LEN 32
+// The bank the unit runs from.
+int32_t sal_sys_currActiveImageIdx_get(uint32_t *index);
+// The bank chosen for the next start.
+int32_t sal_sys_dualImageCurrSel_get(uint32_t *index);
+// The header of bank `index`: a flag (non-zero: the header is valid), the
+// build time in seconds since 1970, the size in bytes and the version text
+// (`version` holds SYS_IMAGE_VERSION_LEN + 1 bytes). SYS_ERR_IMAGE_NONE when
+// the bank holds no readable image, SYS_ERR_OUT_OF_RANGE for another bank.
+int32_t sal_sys_fwImageHdrInfo_get(uint32_t index, uint32_t *flag, uint32_t *buildtime, uint32_t *size,
+                                   char *version);
+// The maker header of bank `index`: its kind (1: the version text carries a
+// build suffix after "_"). SYS_ERR_IMAGE_NONE as above.
+int32_t sal_quelsys_fwImageHdrInfo_get(uint32_t index, uint32_t *kind);
+// Erases bank `index`: SYS_ERR_INPUT for the active bank.
+int32_t sal_sys_dualImage_erase(uint32_t index);
+// Chooses bank `index` for the next start: SYS_ERR_IMAGE_NONE for an empty
+// bank, SYS_ERR_OUT_OF_RANGE for another bank.
+int32_t sal_sys_dualImage_sel(uint32_t index);
+
 #ifdef __cplusplus
 }
 #endif

@@ -52,6 +52,7 @@ enum {
     SYS_ERR_NOT_SUPPORTED = 16,
     SYS_ERR_STRING = 17,
     SYS_ERR_SERVER_UNREACHABLE = 20, // no answer from an authentication server
+    SYS_ERR_IMAGE_NONE = 46,         // an image bank holds no readable image
     SYS_ERR_HEX_STR = 213,
 };
 

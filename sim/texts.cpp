@@ -33,6 +33,7 @@ constexpr ResultText kResultTexts[] = {
     {SYS_ERR_NOT_SUPPORTED, "Not supported"},
     {SYS_ERR_STRING, "Text too long"},
     {SYS_ERR_SERVER_UNREACHABLE, "Authentication server unreachable"},
+    {SYS_ERR_IMAGE_NONE, "No firmware image"},
     {SYS_ERR_ACL_NOT_FOUND, "ACL does not exist"},
     {SYS_ERR_ACL_EXIST, "ACL already exists"},
     {SYS_ERR_ACL_TYPE, "ACL type mismatch"},
