@@ -39,9 +39,9 @@ extern "C" {
 
 typedef struct {
     char name[31];
-    uint32_t oid[SNMP_OID_MAX];
-    uint32_t oidLen;
     uint32_t type; // SNMP_VIEW_INCLUDED or SNMP_VIEW_EXCLUDED
+    uint32_t oidLen;
+    uint32_t oid[SNMP_OID_MAX];
 } sal_snmp_view_t;
 
 // 146 bytes, cleared before it is filled.
@@ -56,15 +56,14 @@ typedef struct {
     uint8_t zero2[2];
 } sal_snmp_access_t;
 
-// 164 bytes.
 typedef struct {
+    uint32_t access; // 0 read-only, 1 read-write
+    uint32_t mode;   // 1: the community uses an existing group
     char comName[33];
     char secName[21];
     char source[38];
     char groupName[31];
     char viewName[33];
-    uint32_t access; // 0 read-only, 1 read-write
-    uint32_t mode;   // 1: the community uses an existing group
 } sal_snmp_com2sec_t;
 
 typedef struct {
@@ -74,15 +73,14 @@ typedef struct {
 } sal_snmp_group_t;
 
 typedef struct {
+    uint32_t secLevel;
+    uint32_t authMethod;
+    uint32_t privMethod;
+    uint8_t writeAccess;
     char userName[31];
     char groupName[31];
-    uint8_t writeAccess;
-    uint8_t pad;
-    uint32_t authMethod;
     char authPwd[36];
-    uint32_t privMethod;
     char privPwd[68];
-    uint32_t secLevel;
 } sal_snmp_user_t;
 
 typedef struct {
@@ -90,17 +88,15 @@ typedef struct {
     char engineId[65];
 } sal_snmp_remoteEngine_t;
 
-// 308 bytes.
 typedef struct {
-    char name[31];
-    char server[257];
     uint32_t secModel;
     uint32_t kind; // 0 v1 trap, 1 v2c trap, 2 v2c inform, 3 v3 trap, 4 v3 inform
     uint32_t secLevel;
     uint16_t port;
     uint16_t retries;
     uint16_t timeout;
-    uint16_t pad;
+    char name[31];
+    char server[257];
 } sal_snmp_target_t;
 
 #define SNMP_TRAP_AUTH_FAIL 0

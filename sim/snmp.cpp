@@ -3,7 +3,8 @@
 // Running configuration:
 //   snmp.view.S, snmp.access.S, snmp.com2sec.S, snmp.group.S, snmp.user.S,
 //   snmp.engine.S, snmp.target.S
-//                  the record of slot S of each table, its bytes in hex
+//                  the record of slot S of each table, its bytes in hex up to
+//                  the last non-zero one
 //   snmp.engineid  the local engine ID (absent: the default from the MAC)
 //   snmp.trap.T    trap T on ("1") or off (absent: on)
 // State:
@@ -31,13 +32,18 @@ constexpr size_t kEngineIdMax = 64;
 
 // ---- Records stored as hex -----------------------------------------------------
 
+// The record's bytes in hex, up to its last non-zero byte (most of a record
+// is the unused room of its texts).
 template <typename R>
 std::string record_hex(const R &r)
 {
     static constexpr char digits[] = "0123456789abcdef";
     const auto *p = reinterpret_cast<const unsigned char *>(&r);
-    std::string out(sizeof r * 2, '0');
-    for (size_t i = 0; i < sizeof r; i++) {
+    size_t n = sizeof r;
+    while (n > 0 && p[n - 1] == 0)
+        n--;
+    std::string out(n * 2, '0');
+    for (size_t i = 0; i < n; i++) {
         out[2 * i] = digits[p[i] >> 4];
         out[2 * i + 1] = digits[p[i] & 15];
     }
@@ -53,13 +59,15 @@ int hex_digit(char c)
     return -1;
 }
 
+// The bytes record_hex wrote; the rest of the record is zero.
 template <typename R>
 bool record_parse(std::string_view text, R &r)
 {
-    if (text.size() != sizeof r * 2)
+    if (text.size() > sizeof r * 2 || text.size() % 2)
         return false;
+    r = R{};
     auto *p = reinterpret_cast<unsigned char *>(&r);
-    for (size_t i = 0; i < sizeof r; i++) {
+    for (size_t i = 0; i < text.size() / 2; i++) {
         int hi = hex_digit(text[2 * i]), lo = hex_digit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
