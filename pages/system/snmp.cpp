@@ -71,6 +71,27 @@ int save_and_restart(json_t *msgs)
     return STATUS_OK;
 }
 
+// Rows of a list written as JSON text (a full table costs little more than
+// an empty one): each row opens with next(), the list ends with set().
+class text_rows {
+  public:
+    std::string &next()
+    {
+        text_ += text_.empty() ? "[" : ", ";
+        return text_;
+    }
+    // "status" of `result` when there is a row, as set_status_rows does.
+    int set(json_t *result)
+    {
+        if (!text_.empty())
+            json_object_set_new(result, "status", json_preformatted(text_ + "]"));
+        return STATUS_OK;
+    }
+
+  private:
+    std::string text_;
+};
+
 // What a caller below level 7 sees for the community in `slot`.
 std::string community_handle(uint32_t slot) { return "community_" + std::to_string(slot); }
 
@@ -299,21 +320,21 @@ int community_get_v3(json_t *result, json_t *msgs)
     }
     json_object_set_new(result, "groups", groups.release());
     const bool shown = check_authUser() >= LEVEL_ADMIN;
-    json_ref rows(json_array());
+    text_rows rows;
     for (uint32_t s = 0; s < SNMP_COMMUNITY_NUM; s++) {
         sal_snmp_com2sec_t c{};
         if (int32_t rc = sal_snmp_com2sec_get(s, &c))
             return warn_failed(msgs, "sal_snmp_com2sec_get", rc);
         if (!c.comName[0])
             continue;
-        json_ref o(json_object());
-        set_text(o.get(), "name", shown ? field(c.comName) : community_handle(s));
-        set_int(o.get(), "access", c.mode ? 0 : c.access);
-        set_text(o.get(), "view_name", c.mode ? "" : field(c.viewName));
-        set_text(o.get(), "group_name", c.mode ? field(c.groupName) : "");
-        json_array_append_new(rows.get(), o.release());
+        text_object row(rows.next());
+        row.text("name", shown ? field(c.comName) : community_handle(s));
+        row.integer("access", c.mode ? 0 : c.access);
+        row.text("view_name", c.mode ? "" : field(c.viewName));
+        row.text("group_name", c.mode ? field(c.groupName) : "");
+        row.close();
     }
-    return set_status_rows(result, rows);
+    return rows.set(result);
 }
 
 // What "community_set_v3" added so far, taken back when a later call fails.
@@ -805,7 +826,7 @@ int notification_get(json_t *result, json_t *msgs)
         json_array_append_new(users.get(), o.release());
     }
     json_object_set_new(result, "users", users.release());
-    json_ref rows(json_array());
+    text_rows rows;
     for (uint32_t s = 0; s < SNMP_TARGET_NUM; s++) {
         sal_snmp_target_t t{};
         if (int32_t rc = sal_snmp_target_get(s, &t))
@@ -820,24 +841,24 @@ int notification_get(json_t *result, json_t *msgs)
                                      : "receiver_" + std::to_string(s);
         }
         const bool inform = t.kind == 2 || t.kind == 4;
-        json_ref o(json_object());
-        set_int(o.get(), "index", s);
-        set_text(o.get(), "server_addr", field(t.server));
-        set_int(o.get(), "server_port", t.port);
+        text_object row(rows.next());
+        row.integer("index", s);
+        row.text("server_addr", field(t.server));
+        row.integer("server_port", t.port);
         if (inform) {
-            set_int(o.get(), "timeout", t.timeout);
-            set_int(o.get(), "retry", t.retries);
+            row.integer("timeout", t.timeout);
+            row.integer("retry", t.retries);
         } else {
-            set_text(o.get(), "timeout", "");
-            set_text(o.get(), "retry", "");
+            row.text("timeout", "");
+            row.text("retry", "");
         }
-        set_text(o.get(), "version", name_of(cgiSecModel, t.secModel, ""));
-        set_text(o.get(), "type", name_of(cgiTraptype, t.kind, ""));
-        set_text(o.get(), "name", name);
-        set_text(o.get(), "sec_level", name_of(cgiSecLevel, t.secLevel, ""));
-        json_array_append_new(rows.get(), o.release());
+        row.text("version", name_of(cgiSecModel, t.secModel, ""));
+        row.text("type", name_of(cgiTraptype, t.kind, ""));
+        row.text("name", name);
+        row.text("sec_level", name_of(cgiSecLevel, t.secLevel, ""));
+        row.close();
     }
-    return set_status_rows(result, rows);
+    return rows.set(result);
 }
 
 // The messages of "notification_add" and "notification_edit".
