@@ -95,10 +95,10 @@ class text_rows {
 // What a caller below level 7 sees for the community in `slot`.
 std::string community_handle(uint32_t slot) { return "community_" + std::to_string(slot); }
 
-// The view names in slot order, each once.
+// The view names in slot order, each once, written as text.
 int add_view_names(json_t *result, json_t *msgs)
 {
-    json_ref views(json_array());
+    std::string text = "[";
     std::vector<std::string> seen;
     for (uint32_t s = 0; s < SNMP_VIEW_NUM; s++) {
         sal_snmp_view_t v{};
@@ -107,12 +107,14 @@ int add_view_names(json_t *result, json_t *msgs)
         std::string name = field(v.name);
         if (name.empty() || std::find(seen.begin(), seen.end(), name) != seen.end())
             continue;
+        if (!seen.empty())
+            text += ", ";
         seen.push_back(name);
-        json_ref o(json_object());
-        set_text(o.get(), "view", name);
-        json_array_append_new(views.get(), o.release());
+        text_object row(text);
+        row.text("view", name);
+        row.close();
     }
-    json_object_set_new(result, "views", views.release());
+    json_object_set_new(result, "views", json_preformatted(text + "]"));
     return STATUS_OK;
 }
 
