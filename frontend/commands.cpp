@@ -36,6 +36,7 @@
 #include "pages/status/port_statistics.h"
 #include "pages/system/account.h"
 #include "pages/system/dual_image.h"
+#include "pages/system/snmp.h"
 #include "pages/system/syslog.h"
 #include "pages/system/management.h"
 #include "service/service.h"
@@ -60,6 +61,7 @@ constexpr command_row items[] = {
     {"doWebBackup", doWebBackup, noHeader},
     {"get_sysloglist", get_sysloglist, jsonHeader},
     {"system_dual_image", system_dual_image, jsonHeader},
+    {"system_snmp", system_snmp, jsonHeader},
     {"getSyslogFile", getSyslogFile, zipHeader},
     {"pingtrace", pingtrace, htmlHeader},
     {"login", login, noHeader},

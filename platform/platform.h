@@ -31,3 +31,4 @@
 #include "platform/time.h"
 #include "platform/stp.h"
 #include "platform/syslog.h"
+#include "platform/snmp.h"
