@@ -35,6 +35,7 @@
 #include "pages/status/port_statistics.h"
 #include "pages/system/account.h"
 #include "pages/system/syslog.h"
+#include "pages/system/timedate.h"
 #include "pages/system/management.h"
 #include "service/service.h"
 #include "session/auth.h"
@@ -57,6 +58,7 @@ constexpr command_row items[] = {
     {"status_init", status_init, jsonHeader},
     {"doWebBackup", doWebBackup, noHeader},
     {"get_sysloglist", get_sysloglist, jsonHeader},
+    {"system_timedate", system_timedate, jsonHeader},
     {"getSyslogFile", getSyslogFile, zipHeader},
     {"pingtrace", pingtrace, htmlHeader},
     {"login", login, noHeader},

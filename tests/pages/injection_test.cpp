@@ -261,6 +261,16 @@ const std::vector<injection_batch> BATCHES = {
     {"diag_syslog_remote_logging_set", "", {"remote_ip", "remote_port", "severity", "facility"},
      {{"remote_ip", "10.0.0.1"}, {"remote_port", "514"}, {"severity", "3"}, {"facility", "20"}}},
 }},
+{"TimeDate", {
+    {"system_timedate", "", {"operation"}, {{"operation", "time_get"}}},
+    {"system_timedate", "",
+     {"timezone", "dst_enable", "offset", "startFrom", "startTo", "autotimezone"},
+     {{"operation", "timezone_set"}, {"dst_enable", "1"}, {"startFrom", "0|5|3|2|0"}}},
+    {"system_timedate", "", {"year", "month", "mon_day", "hour", "minute", "second"},
+     {{"operation", "time_set"}, {"year", "2030"}}},
+    {"system_timedate", "", {"enable", "server_addr", "server_port", "sntp_interval"},
+     {{"operation", "ntp_set"}, {"enable", "1"}}},
+}, {{"set", "sys.applyDelay", "0"}}},
 {"IgmpPages", {
     {"switch_lan_igmp_properties", "", {"operation"}, {{"operation", "get"}}},
     {"switch_lan_igmp_properties", "", {"set_action", "set_mld_method", "set_method"}, {{"operation", "set"}}},
