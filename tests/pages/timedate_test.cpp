@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <jansson.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -149,12 +152,43 @@ TEST_F(TimeDate, TimezoneSetRulesReadBack)
 TEST_F(TimeDate, TimezoneSetSavesAndSignalsDetection)
 {
     const int saves = save_count();
-    std::remove(unit.path("/var/sim/tools.log").c_str());
     EXPECT_EQ(run("timezone_set", {{"autotimezone", "1"}}).json_body(), OK);
     EXPECT_EQ(config("sys.autotimezone"), "1");
     EXPECT_EQ(config("sys.autotimezoneStatus"), "0");
     EXPECT_EQ(save_count(), saves + 1);
-    EXPECT_EQ(unit.read_file("/var/sim/tools.log"), "/usr/bin/killall\t-q\t-SIGUSR2\tauto_timezone\n");
+    // (the unit's start-up tools write the same log in the background)
+    EXPECT_NE(unit.read_file("/var/sim/tools.log").find("\n/usr/bin/killall\t-q\t-SIGUSR2\tauto_timezone\n"),
+              std::string::npos);
+}
+
+// The detection service, signalled by "timezone_set", takes its setting
+// again and reports the update.
+TEST_F(TimeDate, DetectionServiceTakesTheSignal)
+{
+    std::string tool = unit.path("/usr/sbin/auto_timezone");
+    std::string root = "SWITCH_ROOT=" + unit.root();
+    std::string path = "PATH=/usr/bin:/bin";
+    char *argv[] = {tool.data(), nullptr};
+    char *envp[] = {root.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, envp), 0);
+    for (int i = 0; i < 500 && unit.read_file("/var/run/auto_timezone.pid") != std::to_string(pid) + "\n"; ++i)
+        usleep(10000);
+    EXPECT_EQ(unit.read_file("/var/run/auto_timezone.pid"), std::to_string(pid) + "\n");
+    sim("set", {"sys.autotimezoneStatus", "1"});
+    EXPECT_EQ(field("get_imezone_status"), "Update Successful");
+    EXPECT_EQ(run("timezone_set", {{"autotimezone", "1"}}).json_body(), OK);
+    for (int i = 0; i < 500 && config("sys.autotimezoneStatus") != "1"; ++i)
+        usleep(10000);
+    EXPECT_EQ(config("sys.autotimezoneStatus"), "1");
+    EXPECT_EQ(field("get_imezone_status"), "Update Successful");
+    // Detection off: the status stays "Detecting".
+    EXPECT_EQ(run("timezone_set", {{"autotimezone", "0"}}).json_body(), OK);
+    EXPECT_EQ(field("get_imezone_status"), "Detecting");
+    kill(pid, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(unit.exists("/var/run/auto_timezone.pid"));
 }
 
 // The clock is set to the fields as local time of the record's zone, without
