@@ -38,6 +38,7 @@
 #include "pages/system/dual_image.h"
 #include "pages/system/snmp.h"
 #include "pages/system/syslog.h"
+#include "pages/system/timedate.h"
 #include "pages/system/management.h"
 #include "service/service.h"
 #include "session/auth.h"
@@ -62,6 +63,7 @@ constexpr command_row items[] = {
     {"get_sysloglist", get_sysloglist, jsonHeader},
     {"system_dual_image", system_dual_image, jsonHeader},
     {"system_snmp", system_snmp, jsonHeader},
+    {"system_timedate", system_timedate, jsonHeader},
     {"getSyslogFile", getSyslogFile, zipHeader},
     {"pingtrace", pingtrace, htmlHeader},
     {"login", login, noHeader},

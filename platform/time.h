@@ -31,8 +31,22 @@ typedef struct sys_time_s {
     uint8_t dls_date_end[4];
 } sys_time_t;
 
+// Result codes: SYS_ERR_OK, SYS_ERR_NULL_POINTER, or the store's failure.
 int32_t sal_sys_time_get(sys_time_t *record);
+// Stores the record (time zone, daylight saving, SNTP client).
+int32_t sal_sys_time_set(const sys_time_t *record);
 int32_t sal_sys_dls_convert(sys_time_t *record);
+
+// The current time, seconds since 1970 (UTC).
+int32_t sal_sys_currentTimeInt_get(uint32_t *seconds);
+// An 80-byte buffer: the local time text "YYYY-MM-DD HH:MM:SS" at byte 0, the
+// current time-zone text at byte 64 ("UTC", or "UTC+02:00" style).
+#define SYS_TIME_STR_SIZE 80
+#define SYS_TIME_STR_ZONE 64
+int32_t sal_sys_currentTimeStr_get(char *buffer);
+
+// Sets the unit's clock to `seconds` since 1970 (UTC): stime on the device.
+int32_t sys_clock_set(int64_t seconds);
 
 #ifdef __cplusplus
 }

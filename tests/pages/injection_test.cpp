@@ -304,6 +304,16 @@ const std::vector<injection_batch> BATCHES = {
     {"system_snmp", "", {"operation"}, {{"operation", "notification_get"}}},
     {"system_snmp", "", {"index"}, {{"operation", "notification_del"}}},
 }},
+{"TimeDate", {
+    {"system_timedate", "", {"operation"}, {{"operation", "time_get"}}},
+    {"system_timedate", "",
+     {"timezone", "dst_enable", "offset", "startFrom", "startTo", "autotimezone"},
+     {{"operation", "timezone_set"}, {"dst_enable", "1"}, {"startFrom", "0|5|3|2|0"}}},
+    {"system_timedate", "", {"year", "month", "mon_day", "hour", "minute", "second"},
+     {{"operation", "time_set"}, {"year", "2030"}}},
+    {"system_timedate", "", {"enable", "server_addr", "server_port", "sntp_interval"},
+     {{"operation", "ntp_set"}, {"enable", "1"}}},
+}, {{"set", "sys.applyDelay", "0"}}},
 {"IgmpPages", {
     {"switch_lan_igmp_properties", "", {"operation"}, {{"operation", "get"}}},
     {"switch_lan_igmp_properties", "", {"set_action", "set_mld_method", "set_method"}, {{"operation", "set"}}},
