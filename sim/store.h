@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-enum StoreDb { STORE_CONFIG = 0, STORE_STATE = 1 };
+enum StoreDb : int { STORE_CONFIG = 0, STORE_STATE = 1 };
 
 struct StoreEntry {
     std::string key;
