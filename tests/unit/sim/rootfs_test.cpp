@@ -331,10 +331,13 @@ TEST(RootfsTools, KillallReachesOnlyTheUnitsOwnDaemons)
     EXPECT_EQ(unit.read_file("/var/sim/tools.log"),
               "/usr/sbin/jobsd\n/usr/bin/killall\tsleep\tother\t../jobsd\t\n/usr/bin/killall\tjobsd\n/usr/bin/killall\t-9\tjobsd\n");
 
-    for (pid_t pid : {theirs, host}) {
-        kill(pid, SIGKILL);
+    // The other unit's daemon is stopped as its own unit would stop it, so
+    // that it takes its helper with it: a helper left running would hold the
+    // test's output open after the test.
+    kill(theirs, SIGTERM);
+    kill(host, SIGKILL);
+    for (pid_t pid : {theirs, host})
         EXPECT_TRUE(ended(pid, true));
-    }
 }
 
 // The PoE controller tool: its reports follow the hardware model, its
