@@ -236,25 +236,38 @@ int local_logging_init(json_t *result)
     return STATUS_OK;
 }
 
-// "diag_syslog_local_logging_status_get"
-int local_logging_status_get(json_t *result)
+// The targets first to last - 1 that log any severity, each with its
+// severity names, to `fill` a row of `rows`; false when one cannot be read.
+template <class Fill> bool target_rows(uint32_t first, uint32_t last, json_t *rows, Fill fill)
 {
-    json_ref rows(json_array());
-    for (uint32_t t = 0; t < kLocalTargets; ++t) {
+    for (uint32_t t = first; t < last; ++t) {
         sys_log_target_t r = {};
         if (sal_log_target_get(t, &r) != SYS_ERR_OK)
-            return STATUS_NO_REPLY;
+            return false;
         if (r.severity == 0)
             continue;
         std::string severities;
         if (!severity_names(r.severity, severities))
-            return STATUS_NO_REPLY;
+            return false;
         json_ref row(json_object());
-        set_text(row.get(), "enable", enable_name(r.enable));
-        set_text(row.get(), "target", name_of(text_log_target, kLocalTargets, t));
-        set_text(row.get(), "severity", severities);
-        json_array_append_new(rows.get(), row.release());
+        fill(row.get(), t, r, severities);
+        json_array_append_new(rows, row.release());
     }
+    return true;
+}
+
+// "diag_syslog_local_logging_status_get"
+int local_logging_status_get(json_t *result)
+{
+    json_ref rows(json_array());
+    const bool read = target_rows(0, kLocalTargets, rows.get(),
+                                  [](json_t *row, uint32_t t, const sys_log_target_t &r, const std::string &sev) {
+                                      set_text(row, "enable", enable_name(r.enable));
+                                      set_text(row, "target", name_of(text_log_target, kLocalTargets, t));
+                                      set_text(row, "severity", sev);
+                                  });
+    if (!read)
+        return STATUS_NO_REPLY;
     json_object_set_new(result, "status", rows.release());
     return STATUS_OK;
 }
@@ -302,24 +315,17 @@ int32_t local_logging_delete()
 int remote_logging_init(json_t *result)
 {
     json_ref servers(json_array());
-    for (uint32_t t = SYS_LOG_TARGET_REMOTE_FIRST; t < SYS_LOG_TARGET_NUM; ++t) {
-        sys_log_target_t r = {};
-        if (sal_log_target_get(t, &r) != SYS_ERR_OK)
-            return STATUS_NO_REPLY;
-        if (r.severity == 0)
-            continue;
-        std::string severities;
-        if (!severity_names(r.severity, severities))
-            return STATUS_NO_REPLY;
-        json_ref row(json_object());
-        set_int(row.get(), "index", t);
-        set_text(row.get(), "status", enable_name(r.enable));
-        set_text(row.get(), "ip", bounded_text(r.host, sizeof r.host));
-        set_int(row.get(), "port", r.port);
-        set_text(row.get(), "severity", severities);
-        set_int(row.get(), "facility", json_int_t(r.facility) - kFacilityFirst);
-        json_array_append_new(servers.get(), row.release());
-    }
+    const bool read = target_rows(SYS_LOG_TARGET_REMOTE_FIRST, SYS_LOG_TARGET_NUM, servers.get(),
+                                  [](json_t *row, uint32_t t, const sys_log_target_t &r, const std::string &sev) {
+                                      set_int(row, "index", t);
+                                      set_text(row, "status", enable_name(r.enable));
+                                      set_text(row, "ip", bounded_text(r.host, sizeof r.host));
+                                      set_int(row, "port", r.port);
+                                      set_text(row, "severity", sev);
+                                      set_int(row, "facility", json_int_t(r.facility) - kFacilityFirst);
+                                  });
+    if (!read)
+        return STATUS_NO_REPLY;
     json_object_set_new(result, "severity", severity_choices());
     json_ref facility(json_object());
     for (uint32_t code = kFacilityFirst; code <= kFacilityLast; ++code)
